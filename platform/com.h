@@ -1,0 +1,86 @@
+// Component-object shapes shared by the ks and devenum ports: GUIDs, IUnknown, a releasing
+// holder, and the per-thread apartment initialisation.
+#pragma once
+#include "platform/wintypes.h"
+
+#include <atomic>
+#include <cstring>
+
+struct GUID {
+    uint32_t Data1;
+    uint16_t Data2;
+    uint16_t Data3;
+    uint8_t Data4[8];
+};
+static_assert(sizeof(GUID) == 16);
+using IID = GUID;
+using CLSID = GUID;
+using REFIID = const IID&;
+using REFCLSID = const CLSID&;
+
+inline bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+struct IUnknown {
+    virtual HRESULT QueryInterface(REFIID riid, void** object) = 0;
+    virtual ULONG AddRef() = 0;
+    virtual ULONG Release() = 0;
+
+protected:
+    virtual ~IUnknown() = default;
+};
+
+inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+// Reference count for objects that delete themselves when the last reference goes.
+class RefCount {
+public:
+    ULONG Add() { return ++m_count; }
+    ULONG Drop() { return --m_count; }
+
+private:
+    std::atomic<ULONG> m_count{1};
+};
+
+// Holds one interface reference and releases it when it goes out of scope.
+template <class T> class ComPtr {
+public:
+    ComPtr() = default;
+    explicit ComPtr(T* p) : m_p(p) {}
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+    ComPtr(ComPtr&& other) noexcept : m_p(other.Detach()) {}
+    ComPtr& operator=(ComPtr&& other) noexcept {
+        Reset(other.Detach());
+        return *this;
+    }
+    ~ComPtr() { Reset(); }
+
+    T* Get() const { return m_p; }
+    T* operator->() const { return m_p; }
+    explicit operator bool() const { return m_p != nullptr; }
+    T** ReleaseAndGetAddressOf() {
+        Reset();
+        return &m_p;
+    }
+    void** ReleaseAndGetVoidAddressOf() { return reinterpret_cast<void**>(ReleaseAndGetAddressOf()); }
+    T* Detach() {
+        T* p = m_p;
+        m_p = nullptr;
+        return p;
+    }
+    void Reset(T* p = nullptr) {
+        if (m_p) m_p->Release();
+        m_p = p;
+    }
+
+private:
+    T* m_p = nullptr;
+};
+
+// Apartment initialisation is per thread: enumerating devices needs it, sending requests through
+// an already bound filter does not.
+constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
+HRESULT CoInitializeEx(void* reserved, DWORD coInit);
+bool IsComInitializedOnThisThread();
+// How many times CoInitializeEx has been called in this process.
+int CoInitializeCallCount();

@@ -1,0 +1,321 @@
+#include "sim/camera.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sim {
+namespace {
+
+constexpr ULONG kFilterScope = 0xFFFFFFFF;
+
+class Control final : public IKsControl {
+public:
+    Control(std::shared_ptr<Camera> camera, ULONG scope) : m_camera(std::move(camera)), m_scope(scope) {}
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (iid == IID_IUnknown || iid == IID_IKsControl) {
+            AddRef();
+            *object = static_cast<IKsControl*>(this);
+            return S_OK;
+        }
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return m_refs.Add(); }
+    ULONG Release() override {
+        ULONG n = m_refs.Drop();
+        if (n == 0) delete this;
+        return n;
+    }
+    HRESULT KsProperty(KSPROPERTY* property, ULONG propertyLength, void* data, ULONG dataLength,
+                       ULONG* bytesReturned) override {
+        HRESULT hr = m_camera->Handle(property, propertyLength, data, dataLength, m_scope);
+        if (bytesReturned) *bytesReturned = SUCCEEDED(hr) ? dataLength : 0;
+        return hr;
+    }
+
+private:
+    RefCount m_refs;
+    std::shared_ptr<Camera> m_camera;
+    ULONG m_scope;
+};
+
+class Topology final : public IKsTopologyInfo {
+public:
+    explicit Topology(std::shared_ptr<Camera> camera) : m_camera(std::move(camera)) {}
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (iid == IID_IUnknown || iid == IID_IKsTopologyInfo) {
+            AddRef();
+            *object = static_cast<IKsTopologyInfo*>(this);
+            return S_OK;
+        }
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return m_refs.Add(); }
+    ULONG Release() override {
+        ULONG n = m_refs.Drop();
+        if (n == 0) delete this;
+        return n;
+    }
+    HRESULT get_NumNodes(DWORD* count) override {
+        if (!count) return E_POINTER;
+        if (!m_camera->IsPlugged()) return kUnpluggedStatus;
+        *count = static_cast<DWORD>(m_camera->nodes.size());
+        return S_OK;
+    }
+    HRESULT get_NodeType(ULONG index, GUID* type) override {
+        if (!type) return E_POINTER;
+        if (index >= m_camera->nodes.size()) return E_INVALIDARG;
+        const TopologyNode& node = m_camera->nodes[index];
+        if (FAILED(node.typeStatus)) return node.typeStatus;
+        *type = node.type;
+        return S_OK;
+    }
+    HRESULT CreateNodeInstance(ULONG index, REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (index >= m_camera->nodes.size()) return E_INVALIDARG;
+        if (FAILED(m_camera->nodes[index].instanceStatus)) return m_camera->nodes[index].instanceStatus;
+        if (!(iid == IID_IKsControl)) return E_NOINTERFACE;
+        *object = static_cast<IKsControl*>(new Control(m_camera, index));
+        return S_OK;
+    }
+
+private:
+    RefCount m_refs;
+    std::shared_ptr<Camera> m_camera;
+};
+
+class Filter final : public IBaseFilter {
+public:
+    explicit Filter(std::shared_ptr<Camera> camera) : m_camera(std::move(camera)) {}
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (iid == IID_IUnknown || iid == IID_IBaseFilter) {
+            AddRef();
+            *object = static_cast<IBaseFilter*>(this);
+            return S_OK;
+        }
+        if (iid == IID_IKsControl) {
+            if (m_camera->ControlRefused()) return E_NOINTERFACE;
+            *object = static_cast<IKsControl*>(new Control(m_camera, kFilterScope));
+            return S_OK;
+        }
+        if (iid == IID_IKsTopologyInfo) {
+            if (m_camera->TopologyRefused()) return E_NOINTERFACE;
+            *object = static_cast<IKsTopologyInfo*>(new Topology(m_camera));
+            return S_OK;
+        }
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return m_refs.Add(); }
+    ULONG Release() override {
+        ULONG n = m_refs.Drop();
+        if (n == 0) delete this;
+        return n;
+    }
+
+private:
+    RefCount m_refs;
+    std::shared_ptr<Camera> m_camera;
+};
+
+bool Contains(const std::vector<ULONG>& ids, ULONG id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+} // namespace
+
+Camera::Camera() {
+    nodes.push_back({kOtherNodeType});
+    nodes.push_back({KSNODETYPE_DEV_SPECIFIC});
+}
+
+std::shared_ptr<Camera> Camera::Create() { return std::shared_ptr<Camera>(new Camera()); }
+
+IBaseFilter* Camera::NewFilter() { return new Filter(shared_from_this()); }
+
+void Camera::FailAt(int index, HRESULT status) {
+    std::lock_guard lock(m_mutex);
+    m_failures.emplace_back(index, status);
+}
+
+void Camera::UnplugAt(int index) {
+    std::lock_guard lock(m_mutex);
+    m_unplugAt = index;
+}
+
+void Camera::RefuseControlFrom(int index) {
+    std::lock_guard lock(m_mutex);
+    m_refuseControlFrom = index;
+}
+
+void Camera::RefuseTopology(bool refuse) {
+    std::lock_guard lock(m_mutex);
+    m_refuseTopology = refuse;
+}
+
+void Camera::Unplug() {
+    std::lock_guard lock(m_mutex);
+    m_unplugged = true;
+}
+
+void Camera::Replug() {
+    std::lock_guard lock(m_mutex);
+    m_unplugged = false;
+    m_unplugAt = -1;
+}
+
+bool Camera::IsPlugged() const {
+    std::lock_guard lock(m_mutex);
+    return !m_unplugged && !(m_unplugAt >= 0 && m_count >= m_unplugAt);
+}
+
+bool Camera::ControlRefused() const {
+    std::lock_guard lock(m_mutex);
+    return m_refuseControlFrom >= 0 && m_count >= m_refuseControlFrom;
+}
+
+bool Camera::TopologyRefused() const {
+    std::lock_guard lock(m_mutex);
+    return m_refuseTopology;
+}
+
+void Camera::SetRequestHook(std::function<void(int, const Request&)> hook) {
+    std::lock_guard lock(m_mutex);
+    m_hook = std::move(hook);
+}
+
+std::vector<Request> Camera::Trace() const {
+    std::lock_guard lock(m_mutex);
+    return m_trace;
+}
+
+int Camera::RequestCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_count;
+}
+
+void Camera::ClearTrace() {
+    std::lock_guard lock(m_mutex);
+    m_trace.clear();
+}
+
+HRESULT Camera::Handle(KSPROPERTY* property, ULONG propertyLength, void* data, ULONG dataLength,
+                       ULONG nodeScope) {
+    if (!property) return E_POINTER;
+    if (propertyLength != sizeof(KSP_NODE)) return E_INVALIDARG;
+    KSP_NODE node;
+    std::memcpy(&node, property, sizeof node);
+    auto* bytes = static_cast<uint8_t*>(data);
+
+    Request request;
+    request.selector = node.Property.Id;
+    request.flags = node.Property.Flags;
+    request.nodeId = node.NodeId;
+    if (bytes) request.sent.assign(bytes, bytes + dataLength);
+
+    std::function<void(int, const Request&)> hook;
+    int index;
+    {
+        std::lock_guard lock(m_mutex);
+        index = m_count++;
+        HRESULT injected = S_OK;
+        for (const auto& [at, status] : m_failures)
+            if (at == index) injected = status;
+        if (m_unplugged || (m_unplugAt >= 0 && index >= m_unplugAt)) {
+            request.status = kUnpluggedStatus;
+        } else if (injected != S_OK) {
+            request.status = injected;
+        } else {
+            request.status = Execute(node, bytes, dataLength, nodeScope);
+        }
+        if (request.IsGet() && bytes && request.status == S_OK)
+            request.reply.assign(bytes, bytes + dataLength);
+        m_trace.push_back(request);
+        hook = m_hook;
+    }
+    if (hook) hook(index, request);
+    return request.status;
+}
+
+HRESULT Camera::Execute(const KSP_NODE& node, uint8_t* data, ULONG length, ULONG nodeScope) {
+    if (!(node.Property.Set == PROPSETID_CAMERA_XU) || node.Reserved != 0) return E_INVALIDARG;
+    const ULONG flags = node.Property.Flags;
+    const ULONG selector = node.Property.Id;
+
+    if (flags == (KSPROPERTY_TYPE_SETSUPPORT | KSPROPERTY_TYPE_TOPOLOGY)) {
+        if (nodeScope == 0xFFFFFFFF || node.NodeId != nodeScope || nodeScope >= nodes.size())
+            return kNoSuchNodeStatus;
+        if (selector != 0 || length != 0 || data) return E_INVALIDARG;
+        return nodes[nodeScope].queryStatus;
+    }
+    const bool set = flags == (KSPROPERTY_TYPE_SET | KSPROPERTY_TYPE_TOPOLOGY);
+    const bool get = flags == (KSPROPERTY_TYPE_GET | KSPROPERTY_TYPE_TOPOLOGY);
+    if (!set && !get) return E_INVALIDARG;
+    if (!Contains(requestNodeIds, node.NodeId)) return kNoSuchNodeStatus;
+    if (!data) return E_POINTER;
+
+    switch (selector) {
+    case 1: { // controller register
+        if (length != 4) return E_INVALIDARG;
+        if (get) {
+            std::memcpy(data, m_registerLatch.data(), 4);
+            return S_OK;
+        }
+        const uint16_t address = static_cast<uint16_t>(data[0] | data[1] << 8);
+        if (data[3] == 0xFF) {
+            m_registerLatch = {data[0], data[1], controller.ReadRegister(address), 0};
+        } else if (data[3] == 0x00) {
+            controller.WriteRegister(address, data[2]);
+            m_registerLatch = {data[0], data[1], data[2], 0};
+        } else {
+            return E_INVALIDARG;
+        }
+        return S_OK;
+    }
+    case 4: { // controller memory
+        if (length != 12) return E_INVALIDARG;
+        if (get) {
+            std::memcpy(data, m_memoryLatch.data(), 12);
+            return S_OK;
+        }
+        const uint16_t address = static_cast<uint16_t>(data[0] | data[1] << 8);
+        const uint8_t count = memoryReplyCount >= 0 ? static_cast<uint8_t>(memoryReplyCount)
+                                                    : std::min<uint8_t>(data[2], 9);
+        m_memoryLatch.assign(12, 0);
+        m_memoryLatch[0] = data[0];
+        m_memoryLatch[1] = data[1];
+        m_memoryLatch[2] = count;
+        for (int i = 0; i < 9 && i < count; ++i)
+            m_memoryLatch[3 + i] = controller.ReadMemory(static_cast<uint16_t>(address + i));
+        return S_OK;
+    }
+    case 3: { // eight-byte flash transfer
+        if (length != 11) return E_INVALIDARG;
+        if (get) {
+            std::memcpy(data, m_flashLatch.data(), 11);
+            return S_OK;
+        }
+        const uint8_t control = data[2];
+        if ((control & 0x08) == 0) return E_INVALIDARG;
+        const uint32_t address =
+            static_cast<uint32_t>(data[0] | data[1] << 8) | ((control & 0x10) ? 0x10000u : 0u);
+        if (control & 0x80) {
+            m_flashLatch.assign(data, data + 3);
+            m_flashLatch.resize(11);
+            controller.ReadFlash8(address, m_flashLatch.data() + 3);
+        } else {
+            controller.WriteFlash8(address, data + 3);
+        }
+        return S_OK;
+    }
+    default:
+        return kNoSuchNodeStatus;
+    }
+}
+
+} // namespace sim
