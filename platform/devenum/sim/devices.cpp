@@ -1,0 +1,246 @@
+#include "platform/devenum/sim/devices.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace devenum::sim {
+namespace {
+
+struct Device {
+    DeviceId id = 0;
+    DeviceSpec spec;
+    std::atomic<bool> plugged{true};
+};
+
+struct NextFault {
+    int from = -1;
+    HRESULT status = S_OK;
+};
+
+struct Registry {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<Device>> devices;
+    DeviceId nextId = 1;
+    HRESULT categoryStatus = S_OK;
+    NextFault nextFault;
+};
+
+Registry& TheRegistry() {
+    static Registry registry;
+    return registry;
+}
+
+// Reference counting and QueryInterface for an object with one interface of its own.
+template <class Interface> class Object : public Interface {
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (!(iid == IID_IUnknown || iid == m_iid)) return E_NOINTERFACE;
+        AddRef();
+        *object = static_cast<Interface*>(this);
+        return S_OK;
+    }
+    ULONG AddRef() override { return m_refs.Add(); }
+    ULONG Release() override {
+        const ULONG n = m_refs.Drop();
+        if (n == 0) delete this;
+        return n;
+    }
+
+protected:
+    explicit Object(const IID& iid) : m_iid(iid) {}
+
+private:
+    RefCount m_refs;
+    IID m_iid;
+};
+
+// The filter of a video device that is not one of our cameras.
+class PlainFilter final : public Object<IBaseFilter> {
+public:
+    PlainFilter() : Object(IID_IBaseFilter) {}
+};
+
+class PropertyBag final : public Object<IPropertyBag> {
+public:
+    explicit PropertyBag(std::shared_ptr<Device> device)
+        : Object(IID_IPropertyBag), m_device(std::move(device)) {}
+
+    HRESULT Read(LPCOLESTR name, VARIANT* value, IErrorLog*) override {
+        if (!name || !value) return E_POINTER;
+        const std::wstring key = name;
+        const std::optional<std::wstring>* property = nullptr;
+        if (key == L"FriendlyName")
+            property = &m_device->spec.friendlyName;
+        else if (key == L"DevicePath")
+            property = &m_device->spec.devicePath;
+        if (!property || !property->has_value()) return E_FAIL;
+        const std::wstring& text = **property;
+        BSTR copy = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+        if (!copy) return E_OUTOFMEMORY;
+        value->vt = VT_BSTR;
+        value->bstrVal = copy;
+        return S_OK;
+    }
+
+private:
+    std::shared_ptr<Device> m_device;
+};
+
+class Moniker final : public Object<IMoniker> {
+public:
+    explicit Moniker(std::shared_ptr<Device> device)
+        : Object(IID_IMoniker), m_device(std::move(device)) {}
+
+    HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (FAILED(m_device->spec.bindObjectStatus)) return m_device->spec.bindObjectStatus;
+        if (!m_device->plugged.load()) return HResultFromWin32(ERROR_DEVICE_NOT_CONNECTED);
+        IBaseFilter* filter =
+            m_device->spec.camera ? m_device->spec.camera->NewFilter() : new PlainFilter();
+        const HRESULT hr = filter->QueryInterface(iid, object);
+        filter->Release();
+        return hr;
+    }
+
+    HRESULT BindToStorage(IBindCtx*, IMoniker*, REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (FAILED(m_device->spec.bindStorageStatus)) return m_device->spec.bindStorageStatus;
+        if (!(iid == IID_IPropertyBag)) return E_NOINTERFACE;
+        *object = static_cast<IPropertyBag*>(new PropertyBag(m_device));
+        return S_OK;
+    }
+
+private:
+    std::shared_ptr<Device> m_device;
+};
+
+class ClassEnumerator final : public Object<IEnumMoniker> {
+public:
+    ClassEnumerator(std::vector<std::shared_ptr<Device>> devices, NextFault fault)
+        : Object(IID_IEnumMoniker), m_devices(std::move(devices)), m_fault(fault) {}
+
+    HRESULT Next(ULONG count, IMoniker** monikers, ULONG* fetched) override {
+        if (!monikers || (count != 1 && !fetched)) return E_POINTER;
+        if (fetched) *fetched = 0;
+        const int call = m_calls++;
+        if (m_fault.from >= 0 && call >= m_fault.from) return m_fault.status;
+        ULONG n = 0;
+        while (n < count && m_position < m_devices.size())
+            monikers[n++] = new Moniker(m_devices[m_position++]);
+        if (fetched) *fetched = n;
+        return n == count ? S_OK : S_FALSE;
+    }
+
+    HRESULT Reset() override {
+        m_position = 0;
+        return S_OK;
+    }
+
+private:
+    std::vector<std::shared_ptr<Device>> m_devices;
+    NextFault m_fault;
+    size_t m_position = 0;
+    int m_calls = 0;
+};
+
+class SystemDeviceEnum final : public Object<ICreateDevEnum> {
+public:
+    SystemDeviceEnum() : Object(IID_ICreateDevEnum) {}
+
+    HRESULT CreateClassEnumerator(REFCLSID category, IEnumMoniker** enumerator, DWORD) override {
+        if (!enumerator) return E_POINTER;
+        *enumerator = nullptr;
+        Registry& r = TheRegistry();
+        std::lock_guard lock(r.mutex);
+        if (r.categoryStatus != S_OK) return r.categoryStatus;
+        // Only video input devices are simulated; any other category is empty.
+        if (!(category == CLSID_VideoInputDeviceCategory) || r.devices.empty()) return S_FALSE;
+        *enumerator = new ClassEnumerator(r.devices, r.nextFault);
+        return S_OK;
+    }
+};
+
+} // namespace
+
+DeviceId AddDevice(DeviceSpec spec) {
+    auto device = std::make_shared<Device>();
+    device->spec = std::move(spec);
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    device->id = r.nextId++;
+    r.devices.push_back(std::move(device));
+    return r.devices.back()->id;
+}
+
+DeviceId AddCamera(const std::wstring& friendlyName, std::shared_ptr<::sim::Camera> camera) {
+    DeviceSpec spec;
+    spec.friendlyName = friendlyName;
+    spec.devicePath = L"\\\\?\\usb#vid_0000&pid_0000#" + friendlyName;
+    spec.camera = std::move(camera);
+    return AddDevice(std::move(spec));
+}
+
+bool Unplug(DeviceId id) {
+    std::shared_ptr<Device> device;
+    {
+        Registry& r = TheRegistry();
+        std::lock_guard lock(r.mutex);
+        auto it = std::find_if(r.devices.begin(), r.devices.end(),
+                               [id](const auto& d) { return d->id == id; });
+        if (it == r.devices.end()) return false;
+        device = *it;
+        r.devices.erase(it);
+    }
+    device->plugged.store(false);
+    if (device->spec.camera) device->spec.camera->Unplug();
+    return true;
+}
+
+void Clear() {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    for (const auto& device : r.devices) device->plugged.store(false);
+    r.devices.clear();
+    r.categoryStatus = S_OK;
+    r.nextFault = {};
+}
+
+int DeviceCount() {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    return static_cast<int>(r.devices.size());
+}
+
+void FailCategory(HRESULT status) {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    r.categoryStatus = status;
+}
+
+void FailNextFrom(int call, HRESULT status) {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    r.nextFault = {call, status};
+}
+
+} // namespace devenum::sim
+
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
+                         void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (!IsComInitializedOnThisThread()) return CO_E_NOTINITIALIZED;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    if (!(clsid == CLSID_SystemDeviceEnum) || (context & CLSCTX_INPROC_SERVER) == 0)
+        return REGDB_E_CLASSNOTREG;
+    auto* devEnum = new devenum::sim::SystemDeviceEnum();
+    const HRESULT hr = devEnum->QueryInterface(iid, object);
+    devEnum->Release();
+    return hr;
+}
