@@ -1,0 +1,200 @@
+#include "link/xu_device.h"
+#include "platform/rt/posix/file_faults.h"
+#include "platform/ui/headless/headless.h"
+#include "support/temp_dir.h"
+#include "update/firmware_file.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+std::string Valid(size_t size = 16) {
+    std::string bytes = "QX7D7021";
+    for (size_t i = bytes.size(); i < size; ++i) bytes += static_cast<char>(i * 13);
+    return bytes;
+}
+
+struct SearchCase {
+    const char* name;
+    std::vector<std::pair<std::wstring, std::string>> files; // written in this order
+    std::vector<std::wstring> dirs;
+    std::wstring found; // empty: nothing found
+};
+
+class FirmwareSearchTable : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(FirmwareSearchTable, FindsTheFirstImageInNameOrder) {
+    const SearchCase& c = GetParam();
+    TempDir dir;
+    for (const auto& [name, bytes] : c.files) dir.Write(name, bytes);
+    for (const auto& name : c.dirs) dir.MakeDir(name);
+    std::wstring path = L"untouched";
+    EXPECT_EQ(FindFirmwareFile(&path, dir.Path()), c.found.empty() ? 0 : 1);
+    EXPECT_EQ(path, c.found.empty() ? L"untouched" : dir.Path() + L"/" + c.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FirmwareSearchTable,
+    ::testing::Values(
+        SearchCase{"Empty", {}, {}, L""},
+        SearchCase{"UpperExtension", {{L"fw.SRC", Valid()}}, {}, L"fw.SRC"},
+        SearchCase{"LowerExtension", {{L"fw.src", Valid()}}, {}, L"fw.src"},
+        SearchCase{"OnlyDotAndExtension", {{L".src", Valid()}}, {}, L".src"},
+        SearchCase{"TwoDots", {{L"a.b.src", Valid()}}, {}, L"a.b.src"},
+        SearchCase{"MixedCaseAndOtherNames",
+                   {{L"fw.Src", Valid()},
+                    {L"fw.sRc", Valid()},
+                    {L"fw.src.bak", Valid()},
+                    {L"fw", Valid()},
+                    {L"src", Valid()}},
+                   {},
+                   L""},
+        SearchCase{"DirectoryWithImageName", {}, {L"fw.src"}, L""},
+        SearchCase{"MagicWithoutSignatureThenNext",
+                   {{L"a.src", "QX7D0000rest"}, {L"b.src", Valid()}},
+                   {},
+                   L"b.src"},
+        SearchCase{"ShortCandidatePassedOver",
+                   {{L"a.src", "QX7D702"}, {L"b.SRC", Valid(8)}},
+                   {},
+                   L"b.SRC"},
+        SearchCase{"FirstOfTwoByName", {{L"z.src", Valid()}, {L"m.src", Valid()}}, {}, L"m.src"},
+        SearchCase{"TextModeChangesNothing", {{L"x.src", "QX7D7021\r\n\x1A"}}, {}, L"x.src"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FirmwareSearch, UnopenableCandidateIsPassedOver) {
+    TempDir dir;
+    const std::string base = rt::posix::ToUtf8(dir.Path());
+    ASSERT_EQ(symlink((base + "/nowhere").c_str(), (base + "/a.src").c_str()), 0);
+    dir.Write(L"b.src", Valid());
+    std::wstring path;
+    EXPECT_EQ(FindFirmwareFile(&path, dir.Path()), 1);
+    EXPECT_EQ(path, dir.Path() + L"/b.src");
+}
+
+TEST(FirmwareSearch, PathIsDirectorySeparatorAndName) {
+    TempDir dir;
+    const std::wstring sub = dir.MakeDir(L"d.src");
+    // A file without a dot in a directory whose name has one is no candidate.
+    std::string subUtf8 = rt::posix::ToUtf8(sub);
+    std::ofstream(subUtf8 + "/src") << Valid();
+    std::wstring path = L"untouched";
+    EXPECT_EQ(FindFirmwareFile(&path, sub), 0);
+    EXPECT_EQ(path, L"untouched");
+
+    std::ofstream(subUtf8 + "/fw.src") << Valid();
+    EXPECT_EQ(FindFirmwareFile(&path, sub + L"/"), 1);
+    EXPECT_EQ(path, sub + L"//fw.src");
+    EXPECT_EQ(FindFirmwareFile(&path, dir.Path() + L"/missing"), 0);
+    EXPECT_EQ(path, sub + L"//fw.src");
+}
+
+// Loading: sizes against the flash-size mode, the first bytes, and the held image.
+struct LoadCase {
+    const char* name;
+    int32_t mode;
+    size_t length;
+    std::string head;     // replaces the file's first bytes
+    std::wstring message; // empty: none
+    int result;
+};
+
+class FirmwareLoad : public ::testing::Test {
+protected:
+    void HoldPreviousImage() {
+        device.m_pFirmware.reset(new uint8_t[4]{1, 2, 3, 4});
+        device.m_firmwareSize = 4;
+        device.m_bFirmwareLoaded = TRUE;
+    }
+    void ExpectPreviousImage() {
+        ASSERT_TRUE(device.m_pFirmware);
+        EXPECT_EQ(device.m_firmwareSize, 4);
+        EXPECT_EQ(device.m_bFirmwareLoaded, TRUE);
+        EXPECT_EQ(device.m_pFirmware[3], 4);
+    }
+    std::vector<std::wstring> BoxTexts() {
+        std::vector<std::wstring> texts;
+        for (const auto& box : ui.backend.Boxes()) texts.push_back(box.text);
+        return texts;
+    }
+    TempDir dir;
+    ui::headless::ScopedHeadless ui;
+    CXuDevice device;
+};
+
+class FirmwareLoadTable : public FirmwareLoad, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(FirmwareLoadTable, ChecksSizeAndMagic) {
+    const LoadCase& c = GetParam();
+    std::string bytes = Valid(c.length);
+    bytes.replace(0, c.head.size(), c.head);
+    const std::wstring path = dir.Write(L"fw.src", bytes);
+    device.m_flashSizeMode = c.mode;
+    HoldPreviousImage();
+
+    EXPECT_EQ(device.LoadFirmwareFile(path), c.result);
+    EXPECT_EQ(BoxTexts(), c.message.empty() ? std::vector<std::wstring>{}
+                                            : std::vector<std::wstring>{c.message});
+    if (c.result) {
+        ASSERT_EQ(device.m_firmwareSize, static_cast<int32_t>(c.length));
+        EXPECT_EQ(device.m_bFirmwareLoaded, TRUE);
+        EXPECT_EQ(std::memcmp(device.m_pFirmware.get(), bytes.data(), c.length), 0);
+    } else {
+        ExpectPreviousImage();
+    }
+}
+
+const std::wstring k64 = L"No 64k size fireware\uFF01";
+const std::wstring k128 = L"No 128k size fireware\uFF01";
+const std::wstring kNotRom = L"It isn't Morva Rom File!";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FirmwareLoadTable,
+    ::testing::Values(LoadCase{"Exact64K", FLASH_SIZE_64K, 65536, "", L"", 1},
+                      LoadCase{"Exact128K", FLASH_SIZE_128K, 131072, "", L"", 1},
+                      LoadCase{"OneByteShort", FLASH_SIZE_64K, 65535, "", k64, 0},
+                      LoadCase{"OneByteOver", FLASH_SIZE_64K, 65537, "", k64, 0},
+                      LoadCase{"NamesTheSizeTheCameraNeeds64", FLASH_SIZE_64K, 131072, "", k64, 0},
+                      LoadCase{"NamesTheSizeTheCameraNeeds128", FLASH_SIZE_128K, 65536, "", k128,
+                               0},
+                      LoadCase{"NoCameraYet", FLASH_SIZE_UNKNOWN, 65536, "", L"", 0},
+                      LoadCase{"Erased", FLASH_SIZE_64K, 65536, "\xFF\xFF", kNotRom, 0},
+                      LoadCase{"ErasedFirstByteOnly", FLASH_SIZE_64K, 65536, "\xFF", kNotRom, 0},
+                      LoadCase{"Magic0", FLASH_SIZE_64K, 65536, "R", kNotRom, 0},
+                      LoadCase{"Magic1", FLASH_SIZE_64K, 65536, "QY", kNotRom, 0},
+                      LoadCase{"Magic2", FLASH_SIZE_64K, 65536, "QX8", kNotRom, 0},
+                      LoadCase{"Magic3", FLASH_SIZE_128K, 131072, "QX7E", kNotRom, 0},
+                      LoadCase{"OnlyFourBytesTested", FLASH_SIZE_64K, 65536, "QX7DXXXX", L"", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FirmwareLoad, MissingFileFailsWithoutMessage) {
+    device.m_flashSizeMode = FLASH_SIZE_64K;
+    HoldPreviousImage();
+    EXPECT_EQ(device.LoadFirmwareFile(dir.Path() + L"/none.src"), 0);
+    EXPECT_TRUE(BoxTexts().empty());
+    ExpectPreviousImage();
+}
+
+TEST_F(FirmwareLoad, ShortReadFailsWithoutMessageAndKeepsTheImage) {
+    const std::wstring path = dir.Write(L"fw.src", Valid(65536));
+    device.m_flashSizeMode = FLASH_SIZE_64K;
+    HoldPreviousImage();
+    rt::posix::LimitFileReadsForTests(65536 - 8);
+    EXPECT_EQ(device.LoadFirmwareFile(path), 0);
+    rt::posix::LimitFileReadsForTests(-1);
+    EXPECT_TRUE(BoxTexts().empty());
+    ExpectPreviousImage();
+}
+
+TEST_F(FirmwareLoad, BoxIsTheFrameworkBoxWithOk) {
+    device.m_flashSizeMode = FLASH_SIZE_128K;
+    EXPECT_EQ(device.LoadFirmwareFile(dir.Write(L"fw.src", Valid(100))), 0);
+    auto boxes = ui.backend.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, ui::ApplicationName());
+    EXPECT_EQ(boxes[0].style, MB_OK | MB_ICONEXCLAMATION);
+}
+
+} // namespace
