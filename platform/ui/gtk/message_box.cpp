@@ -1,0 +1,82 @@
+#include "platform/ui/gtk/message_box.h"
+
+#include "platform/ui/gtk/text.h"
+#include "platform/ui/gtk/window_chrome.h"
+
+namespace ui::gtk {
+namespace {
+
+constexpr UINT kTypeMask = 0x0F;
+constexpr UINT kIconMask = 0xF0;
+
+const char* IconName(UINT style) {
+    switch (style & kIconMask) {
+    case 0x10:
+        return "dialog-error";
+    case 0x20:
+        return "dialog-question";
+    case 0x30:
+        return "dialog-warning";
+    case 0x40:
+        return "dialog-information";
+    default:
+        return nullptr;
+    }
+}
+
+bool HasCancel(UINT style) {
+    return (style & kTypeMask) == MB_OKCANCEL;
+}
+
+} // namespace
+
+int AnswerFor(UINT style, int response) {
+    if (response == IDOK || response == IDCANCEL) return response;
+    // Escape, the close button and a window manager's close all count as the box's way out.
+    return HasCancel(style) ? IDCANCEL : IDOK;
+}
+
+GtkWidget* NewMessageBox(GtkWindow* owner, const std::wstring& text, const std::wstring& caption,
+                         UINT style) {
+    GtkWidget* box = gtk_dialog_new();
+    GtkWindow* window = GTK_WINDOW(box);
+    SetTitleBar(window, caption);
+    gtk_window_set_resizable(window, FALSE);
+    gtk_window_set_modal(window, TRUE);
+    if (owner) {
+        gtk_window_set_transient_for(window, owner);
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER_ON_PARENT);
+    } else {
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    }
+
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+    gtk_container_set_border_width(GTK_CONTAINER(row), 12);
+    if (const char* icon = IconName(style)) {
+        GtkWidget* image = gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG);
+        gtk_widget_set_valign(image, GTK_ALIGN_START);
+        gtk_box_pack_start(GTK_BOX(row), image, FALSE, FALSE, 0);
+    }
+    // Box texts keep their "&" and their line feeds and tabs as written.
+    GtkWidget* label = gtk_label_new(ToUtf8(text).c_str());
+    gtk_widget_set_name(label, "message-text");
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
+    gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(box))), row, TRUE, TRUE, 0);
+
+    GtkWidget* ok = gtk_dialog_add_button(GTK_DIALOG(box), "OK", IDOK);
+    if (HasCancel(style)) gtk_dialog_add_button(GTK_DIALOG(box), "Cancel", IDCANCEL);
+    gtk_widget_set_can_default(ok, TRUE);
+    gtk_dialog_set_default_response(GTK_DIALOG(box), IDOK);
+    gtk_widget_grab_focus(ok);
+    gtk_widget_show_all(row);
+    return box;
+}
+
+int RunMessageBox(GtkWidget* box, UINT style) {
+    return AnswerFor(style, gtk_dialog_run(GTK_DIALOG(box)));
+}
+
+} // namespace ui::gtk
