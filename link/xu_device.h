@@ -94,11 +94,13 @@ private:
     // One flash read (set, then get) at the given address bytes and control byte.
     int ReadFlashBlock(uint8_t low, uint8_t high, uint8_t control, uint8_t* out);
 
-    // Byte-level SPI steps; each returns 1 when every access it made succeeded.
+    // Byte-level SPI steps; each returns 1 when every access it made succeeded. Tested steps
+    // stop at the first failed access or wait; untested ones make every access regardless.
+    enum class SpiSteps { Untested, Tested };
     int SpiSelect();
     int SpiDeselect();
-    int SpiSend(uint8_t byte);
-    int SpiReceive(uint8_t* byte);
+    int SpiSend(uint8_t byte, SpiSteps steps);
+    int SpiReceive(uint8_t* byte, SpiSteps steps);
 };
 
 // Creates the single device object on first use; never destroyed.

@@ -10,7 +10,8 @@ constexpr ULONG kFilterScope = 0xFFFFFFFF;
 
 class Control final : public IKsControl {
 public:
-    Control(std::shared_ptr<Camera> camera, ULONG scope) : m_camera(std::move(camera)), m_scope(scope) {}
+    Control(std::shared_ptr<Camera> camera, ULONG scope)
+        : m_camera(std::move(camera)), m_scope(scope) {}
     HRESULT QueryInterface(REFIID iid, void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
@@ -77,7 +78,8 @@ public:
         if (!object) return E_POINTER;
         *object = nullptr;
         if (index >= m_camera->nodes.size()) return E_INVALIDARG;
-        if (FAILED(m_camera->nodes[index].instanceStatus)) return m_camera->nodes[index].instanceStatus;
+        if (FAILED(m_camera->nodes[index].instanceStatus))
+            return m_camera->nodes[index].instanceStatus;
         if (!(iid == IID_IKsControl)) return E_NOINTERFACE;
         *object = static_cast<IKsControl*>(new Control(m_camera, index));
         return S_OK;
@@ -134,9 +136,13 @@ Camera::Camera() {
     nodes.push_back({KSNODETYPE_DEV_SPECIFIC});
 }
 
-std::shared_ptr<Camera> Camera::Create() { return std::shared_ptr<Camera>(new Camera()); }
+std::shared_ptr<Camera> Camera::Create() {
+    return std::shared_ptr<Camera>(new Camera());
+}
 
-IBaseFilter* Camera::NewFilter() { return new Filter(shared_from_this()); }
+IBaseFilter* Camera::NewFilter() {
+    return new Filter(shared_from_this());
+}
 
 void Camera::FailAt(int index, HRESULT status) {
     std::lock_guard lock(m_mutex);
@@ -268,9 +274,11 @@ HRESULT Camera::Execute(const KSP_NODE& node, uint8_t* data, ULONG length, ULONG
         }
         const uint16_t address = static_cast<uint16_t>(data[0] | data[1] << 8);
         if (data[3] == 0xFF) {
-            m_registerLatch = {data[0], data[1], controller.ReadRegister(address), 0};
+            uint8_t value = 0;
+            if (!controller.ReadRegister(address, &value)) return kStallStatus;
+            m_registerLatch = {data[0], data[1], value, 0};
         } else if (data[3] == 0x00) {
-            controller.WriteRegister(address, data[2]);
+            if (!controller.WriteRegister(address, data[2])) return kStallStatus;
             m_registerLatch = {data[0], data[1], data[2], 0};
         } else {
             return E_INVALIDARG;

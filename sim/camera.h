@@ -37,6 +37,8 @@ constexpr GUID kOtherNodeType = {
 constexpr HRESULT kUnpluggedStatus = HResultFromWin32(ERROR_DEVICE_NOT_CONNECTED);
 // Status of a request to a node id on which the extension unit does not answer.
 constexpr HRESULT kNoSuchNodeStatus = HResultFromWin32(ERROR_NOT_FOUND);
+// Status of a register request the controller does not answer (no such register).
+constexpr HRESULT kStallStatus = HResultFromWin32(ERROR_GEN_FAILURE);
 
 class Camera : public std::enable_shared_from_this<Camera> {
 public:

@@ -10,7 +10,8 @@
 #include <vector>
 
 struct BoundCamera {
-    BoundCamera() : camera(sim::Camera::Create()) {
+    BoundCamera() : BoundCamera(sim::Camera::Create()) {}
+    explicit BoundCamera(std::shared_ptr<sim::Camera> simCamera) : camera(std::move(simCamera)) {
         device.BindFilter(camera->NewFilter());
         device.m_nodeId = 1;
     }
@@ -39,6 +40,39 @@ inline std::vector<std::string> TraceLines(const sim::Camera& camera) {
         std::string kind = r.IsSet() ? "S" : r.IsGet() ? "G" : "Q";
         lines.push_back(kind + std::to_string(r.selector) + (r.sent.empty() ? "" : " ") +
                         Hex(r.sent));
+    }
+    return lines;
+}
+
+// The register accesses of the trace, one line each: "W1080=01" for a write, "R1084=01" for a
+// read and the value it gave, with "!" for a request that failed. Other requests appear as in
+// TraceLines.
+inline std::vector<std::string> RegisterLines(const sim::Camera& camera) {
+    std::vector<std::string> lines;
+    const std::vector<sim::Request> trace = camera.Trace();
+    char buf[16];
+    for (size_t i = 0; i < trace.size(); ++i) {
+        const sim::Request& r = trace[i];
+        if (r.selector != 1 || !r.IsSet() || r.sent.size() != 4) {
+            std::string kind = r.IsSet() ? "S" : r.IsGet() ? "G" : "Q";
+            lines.push_back(kind + std::to_string(r.selector) + (r.sent.empty() ? "" : " ") +
+                            Hex(r.sent));
+            continue;
+        }
+        const unsigned address = r.sent[0] | r.sent[1] << 8;
+        if (r.sent[3] != 0xFF) {
+            snprintf(buf, sizeof buf, "W%04X=%02X", address, r.sent[2]);
+            lines.push_back(std::string(buf) + (r.status == S_OK ? "" : "!"));
+            continue;
+        }
+        const bool hasGet = r.status == S_OK && i + 1 < trace.size() && trace[i + 1].IsGet() &&
+                            trace[i + 1].selector == 1;
+        if (hasGet) ++i;
+        if (hasGet && trace[i].status == S_OK && trace[i].reply.size() == 4)
+            snprintf(buf, sizeof buf, "R%04X=%02X", address, trace[i].reply[2]);
+        else
+            snprintf(buf, sizeof buf, "R%04X!", address);
+        lines.push_back(buf);
     }
     return lines;
 }

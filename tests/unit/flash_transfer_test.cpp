@@ -7,12 +7,13 @@ const std::string kZero8 = "00 00 00 00 00 00 00 00";
 const std::string kZeroGet = "G3 00 00 00 " + kZero8;
 
 void Fill(sim::Controller& c) {
-    for (size_t i = 0; i < c.flash.size(); ++i) c.flash[i] = static_cast<uint8_t>(i * 7 + (i >> 16));
+    for (size_t i = 0; i < c.flash.memory.size(); ++i)
+        c.flash.memory[i] = static_cast<uint8_t>(i * 7 + (i >> 16));
 }
 
 struct ReadCase {
     const char* name;
-    int32_t address;     // for ReadFlash8At
+    int32_t address;      // for ReadFlash8At
     std::string firstSet; // the set's first three bytes
     uint32_t flashOffset; // where the data comes from
 };
@@ -25,7 +26,8 @@ TEST_P(ReadFlash8AtBytes, SendsAddressAndBankThenZeroGet) {
     uint8_t out[8] = {};
     EXPECT_EQ(device.ReadFlash8At(c.address, out), 1);
     EXPECT_EQ(TraceLines(*camera), (Lines{"S3 " + c.firstSet + " " + kZero8, kZeroGet}));
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(out[i], camera->controller.flash[c.flashOffset + i]);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(out[i], camera->controller.flash.memory[c.flashOffset + i]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReadFlash8AtBytes,
@@ -43,10 +45,10 @@ TEST_F(CameraTest, ReadFlash8TakesTheBankFromTheFlag) {
     device.m_bHighBank = TRUE;
     EXPECT_EQ(device.ReadFlash8(0x58, 0x34, high), 1);
     EXPECT_EQ(device.m_bHighBank, TRUE);
-    EXPECT_EQ(TraceLines(*camera), (Lines{"S3 34 58 88 " + kZero8, kZeroGet,
-                                          "S3 34 58 98 " + kZero8, kZeroGet}));
-    EXPECT_EQ(low[0], camera->controller.flash[0x5834]);
-    EXPECT_EQ(high[0], camera->controller.flash[0x15834]);
+    EXPECT_EQ(TraceLines(*camera),
+              (Lines{"S3 34 58 88 " + kZero8, kZeroGet, "S3 34 58 98 " + kZero8, kZeroGet}));
+    EXPECT_EQ(low[0], camera->controller.flash.memory[0x5834]);
+    EXPECT_EQ(high[0], camera->controller.flash.memory[0x15834]);
 }
 
 TEST_F(CameraTest, WriteFlash8IsOneSetWithData) {
@@ -54,10 +56,10 @@ TEST_F(CameraTest, WriteFlash8IsOneSetWithData) {
     EXPECT_EQ(device.WriteFlash8(0x00, 0x08, data), 1);
     device.m_bHighBank = TRUE;
     EXPECT_EQ(device.WriteFlash8(0x04, 0x00, data), 1);
-    EXPECT_EQ(TraceLines(*camera),
-              (Lines{"S3 08 00 08 01 02 03 04 05 06 07 08", "S3 00 04 18 01 02 03 04 05 06 07 08"}));
-    EXPECT_EQ(camera->controller.flash[0x8], 1);
-    EXPECT_EQ(camera->controller.flash[0x10400 + 7], 8);
+    EXPECT_EQ(TraceLines(*camera), (Lines{"S3 08 00 08 01 02 03 04 05 06 07 08",
+                                          "S3 00 04 18 01 02 03 04 05 06 07 08"}));
+    EXPECT_EQ(camera->controller.flash.memory[0x8], 1);
+    EXPECT_EQ(camera->controller.flash.memory[0x10400 + 7], 8);
 }
 
 // Results of the four operations when the frame or a request fails.
@@ -105,15 +107,15 @@ TEST_F(CameraTest, ReadFlashSplitsIntoBlocksAndDropsTheTail) {
         expected.push_back(kZeroGet);
     }
     EXPECT_EQ(TraceLines(*camera), expected);
-    for (int i = 0; i < 43; ++i) EXPECT_EQ(buffer[i], camera->controller.flash[0x160 + i]);
+    for (int i = 0; i < 43; ++i) EXPECT_EQ(buffer[i], camera->controller.flash.memory[0x160 + i]);
     for (int i = 43; i < 48; ++i) EXPECT_EQ(buffer[i], 0xEE);
 }
 
 TEST_F(CameraTest, ReadFlashSwitchesBankAtTheBoundary) {
     uint8_t buffer[16];
     EXPECT_EQ(device.ReadFlash(0xFFF8, buffer, 16), 1);
-    EXPECT_EQ(TraceLines(*camera), (Lines{"S3 F8 FF 88 " + kZero8, kZeroGet,
-                                          "S3 00 00 98 " + kZero8, kZeroGet}));
+    EXPECT_EQ(TraceLines(*camera),
+              (Lines{"S3 F8 FF 88 " + kZero8, kZeroGet, "S3 00 00 98 " + kZero8, kZeroGet}));
     EXPECT_EQ(device.m_bHighBank, FALSE);
 }
 
@@ -130,7 +132,7 @@ TEST_F(CameraTest, FailedReadFlashKeepsWhatItHadRead) {
     uint8_t buffer[64];
     std::fill(std::begin(buffer), std::end(buffer), 0xEE);
     EXPECT_EQ(device.ReadFlash(0x200, buffer, 64), 0);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(buffer[i], camera->controller.flash[0x200 + i]);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(buffer[i], camera->controller.flash.memory[0x200 + i]);
     for (int i = 16; i < 64; ++i) EXPECT_EQ(buffer[i], 0xEE);
     EXPECT_EQ(camera->Trace().size(), 6u);
 }

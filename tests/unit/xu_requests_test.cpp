@@ -6,7 +6,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 TEST_F(CameraTest, RegisterReadIsSetWithMarkerThenZeroGet) {
-    camera->controller.registers[0x101F] = 0x16;
+    camera->controller.chipId = 0x16;
     uint8_t value = 0;
     EXPECT_EQ(device.ReadAsicRegister(0x101F, &value), 0);
     EXPECT_EQ(value, 0x16);
@@ -19,7 +19,7 @@ TEST_F(CameraTest, RegisterReadIsSetWithMarkerThenZeroGet) {
 TEST_F(CameraTest, RegisterWriteIsOneSet) {
     EXPECT_EQ(device.WriteAsicRegister(0x1080, 0x01), 0);
     EXPECT_EQ(TraceLines(*camera), (Lines{"S1 80 10 01 00"}));
-    EXPECT_EQ(camera->controller.registers[0x1080], 0x01);
+    EXPECT_EQ(camera->controller.Register(0x1080), 0x01);
 }
 
 TEST_F(CameraTest, MemoryReadIsSetWithCountThenZeroGet) {
@@ -92,14 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoFilter", [](BoundCamera& b) { b.device.BindFilter(nullptr); }, 1, 1, 0, 0},
         FailureCase{"NoControl", [](BoundCamera& b) { b.camera->RefuseControlFrom(0); }, 1, 1, 0,
                     0},
-        FailureCase{"SetFails", [](BoundCamera& b) { b.camera->FailAt(0, E_FAIL); }, E_FAIL,
-                    E_FAIL, 0, 1},
+        FailureCase{"SetFails", [](BoundCamera& b) { b.camera->FailAt(0, E_FAIL); }, E_FAIL, E_FAIL,
+                    0, 1},
         FailureCase{"SetFalse", [](BoundCamera& b) { b.camera->FailAt(0, S_FALSE); }, S_FALSE,
                     S_FALSE, 0, 1},
         FailureCase{"GetFails", [](BoundCamera& b) { b.camera->FailAt(1, E_FAIL); }, E_FAIL, 0, 0,
                     2},
-        FailureCase{"GetFalse", [](BoundCamera& b) { b.camera->FailAt(1, S_FALSE); }, S_FALSE, 0,
-                    0, 2},
+        FailureCase{"GetFalse", [](BoundCamera& b) { b.camera->FailAt(1, S_FALSE); }, S_FALSE, 0, 0,
+                    2},
         FailureCase{"WrongNode", [](BoundCamera& b) { b.device.m_nodeId = 2; },
                     sim::kNoSuchNodeStatus, sim::kNoSuchNodeStatus, 0, 1}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -114,7 +114,9 @@ struct NodeCase {
 
 class NodeSearch : public ::testing::TestWithParam<NodeCase> {};
 
-sim::TopologyNode Other() { return {sim::kOtherNodeType}; }
+sim::TopologyNode Other() {
+    return {sim::kOtherNodeType};
+}
 sim::TopologyNode Xu(HRESULT answer = S_OK) {
     sim::TopologyNode n{KSNODETYPE_DEV_SPECIFIC};
     n.queryStatus = answer;
