@@ -1,5 +1,6 @@
 #include "update/camera_discovery.h"
 
+#include "link/asic_registers.h"
 #include "link/xu_device.h"
 #include "platform/devenum/devenum.h"
 
@@ -7,9 +8,6 @@
 #include <array>
 
 namespace {
-
-constexpr uint16_t REG_CHIP_ID = 0x101F;
-constexpr uint8_t CHIP_ID_ACCEPTED = 0x16;
 
 // Chip ids of the controllers that take a 64 KiB image; every other id takes 128 KiB.
 constexpr std::array<uint8_t, 13> kChipIds64K = {0x15, 0x16, 0x22, 0x23, 0x25, 0x32, 0x33,
