@@ -44,6 +44,8 @@ public:
     bool WriteEnabled() const { return m_wel; }
     // Block-protect bits all set and the status register locked, as parts leave the factory.
     void ProtectAsFromFactory();
+    // Fault: busy for this many more status reads, as if an operation hung.
+    void StayBusyFor(int statusReads) { m_busyReads = statusReads; }
     bool IsProtected(uint32_t address) const;
     // Opcodes that took effect at deselect, in order (ignored ones are not listed).
     const std::vector<uint8_t>& Executed() const { return m_executed; }
