@@ -1,0 +1,64 @@
+#include "platform/notify/notify.h"
+
+#include <memory>
+#include <mutex>
+
+namespace notify {
+namespace {
+
+struct Entry {
+    Registration registration;
+};
+
+std::mutex g_mutex;
+std::vector<std::unique_ptr<Entry>> g_entries;
+
+} // namespace
+
+std::vector<Registration> Registrations() {
+    std::lock_guard lock(g_mutex);
+    std::vector<Registration> out;
+    for (auto& e : g_entries) out.push_back(e->registration);
+    return out;
+}
+
+void Broadcast(UINT event, const DEV_BROADCAST_HDR* data) {
+    const bool isInterface = data && data->dbch_devicetype == DBT_DEVTYP_DEVICEINTERFACE;
+    const auto* item = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_W*>(data);
+    std::vector<HWND> recipients;
+    for (const Registration& r : Registrations())
+        if (!isInterface || r.classGuid == item->dbcc_classguid) recipients.push_back(r.recipient);
+    for (HWND hwnd : recipients)
+        SendMessageW(hwnd, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(data));
+}
+
+void ResetForTests() {
+    std::lock_guard lock(g_mutex);
+    g_entries.clear();
+}
+
+} // namespace notify
+
+HDEVNOTIFY RegisterDeviceNotificationW(HWND recipient, const void* filter, DWORD flags) {
+    if (!recipient || !filter || flags != DEVICE_NOTIFY_WINDOW_HANDLE) return nullptr;
+    const auto* header = static_cast<const DEV_BROADCAST_HDR*>(filter);
+    if (header->dbch_devicetype != DBT_DEVTYP_DEVICEINTERFACE ||
+        header->dbch_size < sizeof(DEV_BROADCAST_DEVICEINTERFACE_W))
+        return nullptr;
+    const auto* item = static_cast<const DEV_BROADCAST_DEVICEINTERFACE_W*>(filter);
+    auto entry = std::make_unique<notify::Entry>();
+    entry->registration = {recipient, item->dbcc_classguid};
+    std::lock_guard lock(notify::g_mutex);
+    notify::g_entries.push_back(std::move(entry));
+    return reinterpret_cast<HDEVNOTIFY>(notify::g_entries.back().get());
+}
+
+BOOL UnregisterDeviceNotification(HDEVNOTIFY handle) {
+    std::lock_guard lock(notify::g_mutex);
+    for (auto it = notify::g_entries.begin(); it != notify::g_entries.end(); ++it)
+        if (reinterpret_cast<HDEVNOTIFY>(it->get()) == handle) {
+            notify::g_entries.erase(it);
+            return TRUE;
+        }
+    return FALSE;
+}
