@@ -1,0 +1,102 @@
+// Rewriting the camera's whole serial flash from the held image, with progress.
+#include "link/asic_registers.h"
+#include "link/xu_device.h"
+#include "platform/rt/clock.h"
+#include "platform/ui/ui.h"
+#include "update/warning.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int32_t FLASH_BLOCK = 8;
+constexpr int32_t SAMPLE_STRIDE = 0x400;
+constexpr int32_t FLASH_BANK_BOUNDARY = 0x10000;
+constexpr int PROGRESS_MAX = 1000;
+constexpr DWORD ERASE_PAUSE_MS = 1000;
+
+uint8_t HighByte(int32_t offset) {
+    return static_cast<uint8_t>(offset >> 8);
+}
+uint8_t LowByte(int32_t offset) {
+    return static_cast<uint8_t>(offset);
+}
+
+} // namespace
+
+int CXuDevice::UpdateFirmware(CWnd* progress, CWnd* status) {
+    // The image bytes are read below, so a loaded flag without a buffer is no image.
+    if (!m_pFirmware) return 0;
+    const HWND progressWnd = progress ? progress->GetSafeHwnd() : nullptr;
+
+    RomVersionRecord record = {};
+    if (!ReadRomVersion(record)) {
+        ShowWarning(progressWnd, L"read ROM version fail");
+        return 0;
+    }
+
+    // GPIO preset by image size; nothing here is checked.
+    uint8_t value = 0;
+    if (m_flashSizeMode == FLASH_SIZE_UNKNOWN || m_flashSizeMode == FLASH_SIZE_64K) {
+        value = 0;
+        ReadAsicRegister(REG_GPIO_DATA, &value);
+        WriteAsicRegister(REG_GPIO_DATA, static_cast<uint8_t>(value | 0x1F));
+        value = 0;
+        ReadAsicRegister(REG_GPIO_OE, &value);
+        WriteAsicRegister(REG_GPIO_OE, static_cast<uint8_t>(value | 0x1F));
+    } else if (m_flashSizeMode == FLASH_SIZE_128K) {
+        ReadAsicRegister(REG_GPIO_DATA, &value);
+        WriteAsicRegister(REG_GPIO_DATA, 0xFF);
+        ReadAsicRegister(REG_GPIO_DATA, &value);
+        ReadAsicRegister(REG_GPIO_OE, &value);
+        WriteAsicRegister(REG_GPIO_OE, 0xFF);
+    }
+
+    if (!TurnOffWriteProtection()) {
+        ShowWarning(progressWnd, L"Turn off flash write protection failed");
+        return 0;
+    }
+
+    EraseFlash();
+    Sleep(ERASE_PAUSE_MS);
+
+    // Blank check on the first block of every 1 KiB but the last. A failed read leaves the
+    // sample erased, and only bytes 0 and 5 are looked at.
+    m_bHighBank = FALSE;
+    for (int32_t a = 0; a < m_firmwareSize - SAMPLE_STRIDE; a += SAMPLE_STRIDE) {
+        uint8_t sample[FLASH_BLOCK];
+        std::memset(sample, 0xFF, sizeof sample);
+        if (a == FLASH_BANK_BOUNDARY) m_bHighBank = TRUE;
+        ReadFlash8(HighByte(a), LowByte(a), sample);
+        if (sample[0] != 0xFF && sample[5] != 0xFF) {
+            ShowWarning(progressWnd, L"Erase flash fail");
+            return 0;
+        }
+    }
+
+    if (status) status->SetWindowText(L"Applying update...");
+    SendMessageW(progressWnd, PBM_SETRANGE, 0, MAKELPARAM(0, PROGRESS_MAX));
+    SendMessageW(progressWnd, PBM_SETPOS, 0, 0);
+    if (progress) progress->ShowWindow(SW_SHOWNORMAL);
+
+    // Every block, the last one included; a write the camera refuses ends the update.
+    m_bHighBank = FALSE;
+    for (int32_t i = 0; i <= m_firmwareSize - FLASH_BLOCK; i += FLASH_BLOCK) {
+        SendMessageW(progressWnd, PBM_SETPOS,
+                     static_cast<WPARAM>(i * PROGRESS_MAX / m_firmwareSize), 0);
+        if (i == FLASH_BANK_BOUNDARY) m_bHighBank = TRUE;
+        if (!WriteFlash8(HighByte(i), LowByte(i), m_pFirmware.get() + i)) return 0;
+    }
+
+    m_bHighBank = FALSE;
+    for (int32_t a = 0; a < m_firmwareSize - SAMPLE_STRIDE; a += SAMPLE_STRIDE) {
+        uint8_t sample[FLASH_BLOCK];
+        std::memset(sample, 0xFF, sizeof sample);
+        if (a == FLASH_BANK_BOUNDARY) m_bHighBank = TRUE;
+        ReadFlash8(HighByte(a), LowByte(a), sample);
+        if (std::memcmp(sample, m_pFirmware.get() + a, FLASH_BLOCK) != 0) return 0;
+    }
+
+    m_bHighBank = FALSE;
+    return 1;
+}
