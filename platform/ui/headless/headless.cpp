@@ -52,12 +52,8 @@ void HeadlessBackend::WindowCreated(Window& dialog) {
     for (auto& child : dialog.children) Record(*child);
 }
 
-void HeadlessBackend::WindowDestroyed(Window& dialog) {
-    std::lock_guard model(ModelMutex());
-    std::lock_guard lock(m_mutex);
-    Record(dialog);
-    for (auto& child : dialog.children) Record(*child);
-}
+// The states keep what the dialog showed last.
+void HeadlessBackend::WindowDestroyed(Window&) {}
 
 void HeadlessBackend::WindowChanged(Window& window, Change what) {
     Event e;

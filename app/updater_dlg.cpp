@@ -1,0 +1,30 @@
+#include "app/updater_dlg.h"
+
+#include "platform/rt/thread.h"
+#include "platform/ui/app.h"
+
+CLumorakDlg::CLumorakDlg() : CDialogEx(IDD_UPDATER_DIALOG) {
+    m_hIcon = LoadIconW(AfxGetResourceHandle(), IDR_MAINFRAME);
+}
+
+CLumorakDlg::~CLumorakDlg() {
+    // A worker still running must be done with this object before it goes; abandoned, it
+    // returns from every call at once.
+    rt::AbandonThread(m_hThread);
+    rt::JoinThread(m_hThread);
+}
+
+const MessageMap* CLumorakDlg::GetMessageMap() const {
+    static const MessageMapEntry entries[] = {
+        OnWmSysCommand<&CLumorakDlg::OnSysCommand>(),
+        OnWmPaint<&CLumorakDlg::OnPaint>(),
+        OnWmQueryDragIcon<&CLumorakDlg::OnQueryDragIcon>(),
+        OnWmCtlColor<&CLumorakDlg::OnCtlColor>(),
+        OnWmCreate<&CLumorakDlg::OnCreate>(),
+        OnWmSize<&CLumorakDlg::OnSize>(),
+        OnWmDeviceChange<&CLumorakDlg::OnDeviceChange>(),
+        OnWmClose<&CLumorakDlg::OnClose>(),
+    };
+    static const MessageMap map{CDialogEx::GetThisMessageMap(), entries};
+    return &map;
+}
