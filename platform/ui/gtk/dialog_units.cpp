@@ -2,7 +2,9 @@
 
 #include "platform/ui/gtk/text.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace ui::gtk {
@@ -31,7 +33,7 @@ int MulDiv(int a, int b, int c) {
 OwnedFontDescription NewFontDescription(const FontSpec& font) {
     OwnedFontDescription desc(pango_font_description_new());
     pango_font_description_set_family(desc.get(), FamilyOf(font.face).c_str());
-    pango_font_description_set_size(desc.get(), font.points * PANGO_SCALE);
+    pango_font_description_set_size(desc.get(), static_cast<int>(font.points * PANGO_SCALE));
     pango_font_description_set_weight(desc.get(), static_cast<PangoWeight>(WeightOf(font)));
     pango_font_description_set_style(desc.get(),
                                      font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
@@ -39,9 +41,15 @@ OwnedFontDescription NewFontDescription(const FontSpec& font) {
 }
 
 std::string FontCss(const FontSpec& font) {
-    return "font-family: \"" + FamilyOf(font.face) +
-           "\"; font-size: " + std::to_string(font.points) +
-           "pt; font-weight: " + std::to_string(WeightOf(font)) +
+    // Built by hand: the user's locale may write decimals with a comma, which CSS rejects.
+    const long tenths = std::lround(font.points * 10);
+    char size[32];
+    if (tenths % 10 == 0)
+        std::snprintf(size, sizeof size, "%ldpt", tenths / 10);
+    else
+        std::snprintf(size, sizeof size, "%ld.%ldpt", tenths / 10, std::labs(tenths % 10));
+    return "font-family: \"" + FamilyOf(font.face) + "\"; font-size: " + size +
+           "; font-weight: " + std::to_string(WeightOf(font)) +
            "; font-style: " + (font.italic ? "italic" : "normal") + ";";
 }
 

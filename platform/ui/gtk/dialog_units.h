@@ -9,9 +9,10 @@ namespace ui::gtk {
 
 struct FontSpec {
     std::wstring face;
-    int points = 9;
+    double points = 9;
     int weight = 400; // 0 for the default weight
     bool italic = false;
+    bool operator==(const FontSpec&) const = default;
 };
 
 struct BaseUnits {

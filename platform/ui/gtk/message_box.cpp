@@ -75,8 +75,4 @@ GtkWidget* NewMessageBox(GtkWindow* owner, const std::wstring& text, const std::
     return box;
 }
 
-int RunMessageBox(GtkWidget* box, UINT style) {
-    return AnswerFor(style, gtk_dialog_run(GTK_DIALOG(box)));
-}
-
 } // namespace ui::gtk

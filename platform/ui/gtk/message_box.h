@@ -14,10 +14,6 @@ namespace ui::gtk {
 GtkWidget* NewMessageBox(GtkWindow* owner, const std::wstring& text, const std::wstring& caption,
                          UINT style);
 
-// Shows the box modally and runs its loop until it is answered; returns IDOK or IDCANCEL.
-// Calls posted to the user-interface thread are handled while it is open.
-int RunMessageBox(GtkWidget* box, UINT style);
-
 // What a dialog response means for the caller.
 int AnswerFor(UINT style, int response);
 

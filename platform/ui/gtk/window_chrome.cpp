@@ -20,20 +20,32 @@ void DeleteChosen(gpointer data) {
 void OnItemActivated(GtkMenuItem* item, gpointer id) {
     GtkWidget* menu = gtk_widget_get_parent(GTK_WIDGET(item));
     auto* chosen = static_cast<Chosen*>(g_object_get_data(G_OBJECT(menu), kChosenKey));
-    if (chosen && *chosen) (*chosen)(GPOINTER_TO_UINT(id));
+    // A copy: what it does may take the menu, and the original with it, away.
+    const Chosen call = chosen ? *chosen : Chosen();
+    if (call) call(GPOINTER_TO_UINT(id));
 }
 
 } // namespace
 
 GtkHeaderBar* SetTitleBar(GtkWindow* window, const std::wstring& caption) {
+    const std::string title = ToUtf8(caption);
+    // The window's own title too: the window manager and the taskbar show that one.
+    gtk_window_set_title(window, title.c_str());
     GtkWidget* bar = gtk_header_bar_new();
-    gtk_header_bar_set_title(GTK_HEADER_BAR(bar), ToUtf8(caption).c_str());
+    gtk_header_bar_set_title(GTK_HEADER_BAR(bar), title.c_str());
     gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
     // Dialogs have neither a minimise nor a maximise box.
     gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(bar), ":close");
     gtk_widget_show(bar);
     gtk_window_set_titlebar(window, bar);
     return GTK_HEADER_BAR(bar);
+}
+
+void SetTitle(GtkWindow* window, const std::wstring& caption) {
+    const std::string title = ToUtf8(caption);
+    gtk_window_set_title(window, title.c_str());
+    if (GtkWidget* bar = gtk_window_get_titlebar(window); bar && GTK_IS_HEADER_BAR(bar))
+        gtk_header_bar_set_title(GTK_HEADER_BAR(bar), title.c_str());
 }
 
 void SetSystemMenu(GtkWindow* window, const std::vector<MenuEntry>& entries, GdkPixbuf* icon,
@@ -69,6 +81,14 @@ void SetSystemMenu(GtkWindow* window, const std::vector<MenuEntry>& entries, Gdk
     gtk_header_bar_pack_start(GTK_HEADER_BAR(bar), button);
     gtk_widget_show(button);
     g_object_set_data(G_OBJECT(window), kMenuButtonKey, button);
+}
+
+void DetachSystemMenu(GtkWindow* window) {
+    auto* button = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), kMenuButtonKey));
+    if (!button) return;
+    if (GtkMenu* menu = gtk_menu_button_get_popup(GTK_MENU_BUTTON(button)))
+        if (auto* chosen = static_cast<Chosen*>(g_object_get_data(G_OBJECT(menu), kChosenKey)))
+            *chosen = Chosen();
 }
 
 bool PopUpSystemMenu(GtkWindow* window) {

@@ -17,11 +17,15 @@ struct MenuEntry {
 };
 
 GtkHeaderBar* SetTitleBar(GtkWindow* window, const std::wstring& caption);
+void SetTitle(GtkWindow* window, const std::wstring& caption);
 
 // Puts the entries into a menu behind a button at the start of the title bar, with the icon
 // on it; choosing one calls `chosen` with its id. Replaces an earlier menu.
 void SetSystemMenu(GtkWindow* window, const std::vector<MenuEntry>& entries, GdkPixbuf* icon,
                    std::function<void(unsigned id)> chosen);
+
+// Keeps the menu on screen but makes its entries do nothing (the window is going).
+void DetachSystemMenu(GtkWindow* window);
 
 // Opens that menu, as Alt+Space opens a system menu; false when the window has none.
 bool PopUpSystemMenu(GtkWindow* window);
