@@ -20,13 +20,13 @@ bool RuleHolds(const LayoutRule& rule, const uint8_t* record) {
     return rule.typeChar == 0 || record[6] == static_cast<uint8_t>(rule.typeChar);
 }
 
-} // namespace
-
 LayoutCode ChooseLayout(const uint8_t* record) {
     for (const LayoutRule& rule : g_layoutRules)
         if (RuleHolds(rule, record)) return rule.layout;
     return LAYOUT_DEFAULT;
 }
+
+} // namespace
 
 int CXuDevice::GetFlashLayout(FlashLayout* layout) {
     uint8_t record[8] = {};

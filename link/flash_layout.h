@@ -62,6 +62,3 @@ inline constexpr LayoutRule g_layoutRules[LAYOUT_RULES] = {
     {18, 0, true, 0, LAYOUT_FIXED_5800},       // 21: 702R0, any sub-version
 };
 // clang-format on
-
-// The layout a ROM version record gets.
-LayoutCode ChooseLayout(const uint8_t* record);
