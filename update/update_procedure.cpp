@@ -35,20 +35,20 @@ int CXuDevice::UpdateFirmware(CWnd* progress, CWnd* status) {
         return 0;
     }
 
-    // GPIO preset by image size; nothing here is checked.
-    uint8_t value = 0;
+    // GPIO preset by image size; nothing here is checked, and a failed read counts as 0.
+    auto readOrZero = [this](uint16_t address) {
+        uint8_t value = 0;
+        ReadAsicRegister(address, &value);
+        return value;
+    };
     if (m_flashSizeMode == FLASH_SIZE_UNKNOWN || m_flashSizeMode == FLASH_SIZE_64K) {
-        value = 0;
-        ReadAsicRegister(REG_GPIO_DATA, &value);
-        WriteAsicRegister(REG_GPIO_DATA, static_cast<uint8_t>(value | 0x1F));
-        value = 0;
-        ReadAsicRegister(REG_GPIO_OE, &value);
-        WriteAsicRegister(REG_GPIO_OE, static_cast<uint8_t>(value | 0x1F));
+        WriteAsicRegister(REG_GPIO_DATA, static_cast<uint8_t>(readOrZero(REG_GPIO_DATA) | 0x1F));
+        WriteAsicRegister(REG_GPIO_OE, static_cast<uint8_t>(readOrZero(REG_GPIO_OE) | 0x1F));
     } else if (m_flashSizeMode == FLASH_SIZE_128K) {
-        ReadAsicRegister(REG_GPIO_DATA, &value);
+        readOrZero(REG_GPIO_DATA);
         WriteAsicRegister(REG_GPIO_DATA, 0xFF);
-        ReadAsicRegister(REG_GPIO_DATA, &value);
-        ReadAsicRegister(REG_GPIO_OE, &value);
+        readOrZero(REG_GPIO_DATA);
+        readOrZero(REG_GPIO_OE);
         WriteAsicRegister(REG_GPIO_OE, 0xFF);
     }
 
