@@ -210,6 +210,11 @@ void Camera::ClearTrace() {
     m_trace.clear();
 }
 
+void Camera::SetTracing(bool on) {
+    std::lock_guard lock(m_mutex);
+    m_tracing = on;
+}
+
 HRESULT Camera::Handle(KSPROPERTY* property, ULONG propertyLength, void* data, ULONG dataLength,
                        ULONG nodeScope) {
     if (!property) return E_POINTER;
@@ -222,12 +227,13 @@ HRESULT Camera::Handle(KSPROPERTY* property, ULONG propertyLength, void* data, U
     request.selector = node.Property.Id;
     request.flags = node.Property.Flags;
     request.nodeId = node.NodeId;
-    if (bytes) request.sent.assign(bytes, bytes + dataLength);
 
     std::function<void(int, const Request&)> hook;
     int index;
     {
         std::lock_guard lock(m_mutex);
+        const bool keepBytes = m_tracing || m_hook;
+        if (bytes && keepBytes) request.sent.assign(bytes, bytes + dataLength);
         index = m_count++;
         HRESULT injected = S_OK;
         for (const auto& [at, status] : m_failures)
@@ -239,9 +245,9 @@ HRESULT Camera::Handle(KSPROPERTY* property, ULONG propertyLength, void* data, U
         } else {
             request.status = Execute(node, bytes, dataLength, nodeScope);
         }
-        if (request.IsGet() && bytes && request.status == S_OK)
+        if (request.IsGet() && bytes && request.status == S_OK && keepBytes)
             request.reply.assign(bytes, bytes + dataLength);
-        m_trace.push_back(request);
+        if (m_tracing) m_trace.push_back(request);
         hook = m_hook;
     }
     if (hook) hook(index, request);

@@ -71,6 +71,9 @@ public:
     std::vector<Request> Trace() const;
     int RequestCount() const;
     void ClearTrace();
+    // Off: requests are counted and seen by the hook but not kept, so a long run costs neither
+    // the trace's time nor its memory. On by default.
+    void SetTracing(bool on);
 
     // Used by the filter and its interfaces.
     HRESULT Handle(KSPROPERTY* property, ULONG propertyLength, void* data, ULONG dataLength,
@@ -90,6 +93,7 @@ private:
     int m_refuseControlFrom = -1;
     bool m_refuseTopology = false;
     bool m_unplugged = false;
+    bool m_tracing = true;
     std::vector<uint8_t> m_registerLatch = std::vector<uint8_t>(4, 0);
     std::vector<uint8_t> m_memoryLatch = std::vector<uint8_t>(12, 0);
     std::vector<uint8_t> m_flashLatch = std::vector<uint8_t>(11, 0);
