@@ -520,6 +520,17 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!hwnd) return 0;
+    if (message == PBM_SETPOS && !ui::IsUiThread()) {
+        // A bar already at that position would not change: answer without waiting for the
+        // user-interface thread. Checked under the lock, as the window is freed under it only
+        // after its worker was abandoned.
+        std::lock_guard lock(ui::ModelMutex());
+        if (rt::IsAbandoned()) return 0;
+        const Window* w = ui::FromHwnd(hwnd);
+        if (!w->destroyed && w->className == L"msctls_progress32" &&
+            w->position == static_cast<int>(wParam))
+            return w->position;
+    }
     LRESULT result = 0;
     ui::Invoke([&] { result = ui::SendTo(ui::FromHwnd(hwnd), message, wParam, lParam); });
     return result;
