@@ -91,6 +91,48 @@ ToolResult RunTool(const std::vector<std::string>& argv, std::chrono::millisecon
     return result;
 }
 
+ChildProcess::~ChildProcess() {
+    if (m_pid > 0 && Running()) {
+        ::kill(m_pid, SIGKILL);
+        Wait(5s);
+    }
+}
+
+bool ChildProcess::Start(const std::vector<std::string>& argv,
+                         const std::filesystem::path& directory,
+                         const std::vector<std::string>& environment) {
+    SpawnActions spawn;
+    posix_spawn_file_actions_addchdir_np(&spawn.actions, directory.c_str());
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<std::string> env(environment);
+    for (char** e = environ; *e; ++e) env.push_back(*e); // the first of a name wins
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args[0], &spawn.actions, nullptr, args.data(), envp.data()) != 0)
+        return false;
+    m_pid = pid;
+    return true;
+}
+
+bool ChildProcess::Running() {
+    if (m_pid <= 0) return false;
+    int status = 0;
+    const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
+    if (r == 0) return true;
+    if (r == m_pid) m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m_pid = -1;
+    return false;
+}
+
+int ChildProcess::Wait(std::chrono::milliseconds timeout) {
+    if (!PollUntil([&] { return !Running(); }, timeout)) return -1;
+    return m_status;
+}
+
 bool PollUntil(const std::function<bool()>& ready, std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     for (;;) {

@@ -22,6 +22,26 @@ struct ToolResult {
 // Runs a program with its standard output captured; killed when the timeout passes.
 ToolResult RunTool(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = 10s);
 
+// A program started in a directory with extra environment variables; killed if it is still
+// running when the object goes.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool Start(const std::vector<std::string>& argv, const std::filesystem::path& directory,
+               const std::vector<std::string>& environment);
+    bool Running();
+    // The exit code once it has ended within the timeout; -1 otherwise.
+    int Wait(std::chrono::milliseconds timeout = 10s);
+
+private:
+    int m_pid = -1;
+    int m_status = -1;
+};
+
 // Polls until `ready` holds or the timeout passes; true when it held.
 bool PollUntil(const std::function<bool()>& ready, std::chrono::milliseconds timeout = 10s);
 

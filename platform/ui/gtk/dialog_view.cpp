@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <string>
 
 namespace ui::gtk {
 namespace {
@@ -130,6 +131,9 @@ void DialogView::Build() {
         control->window = child.get();
         control->widget = NewControl(*child);
         if (!control->widget) continue;
+        // Named by control id, so tools and tests can tell the controls apart.
+        if (child->id != -1)
+            gtk_widget_set_name(control->widget, ("control-" + std::to_string(child->id)).c_str());
         control->look.Attach(control->widget);
         Place(*control);
         ApplyText(*control);

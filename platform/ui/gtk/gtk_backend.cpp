@@ -60,9 +60,13 @@ void GtkBackend::WindowChanged(Window& window, Change what) {
 }
 
 void GtkBackend::BoxOpened(Box& box) {
+    // A box opens over its owner's dialog; over the screen's centre when that is not shown
+    // (a start-up check fails before the dialog ever appears).
     GtkWindow* owner = nullptr;
     if (Window* top = TopLevel(box.owner); top && !top->destroyed)
-        if (auto it = m_views.find(top); it != m_views.end()) owner = it->second->Toplevel();
+        if (auto it = m_views.find(top); it != m_views.end())
+            if (gtk_widget_get_visible(GTK_WIDGET(it->second->Toplevel())))
+                owner = it->second->Toplevel();
     auto view = std::make_unique<BoxView>();
     view->box = &box;
     view->widget = NewMessageBox(owner, box.text, box.caption, box.style);
