@@ -156,6 +156,12 @@ void RunModalLoop(const std::function<bool()>& ended) {
     --g_depth;
 }
 
+bool HasPosted() {
+    Queue& q = TheQueue();
+    std::lock_guard lock(q.mutex);
+    return !q.calls.empty();
+}
+
 bool Quiescent() {
     Queue& q = TheQueue();
     std::lock_guard lock(q.mutex);

@@ -24,6 +24,9 @@ void RunModalLoop(const std::function<bool()>& ended);
 // Runs one posted call, if any (user-interface thread).
 bool RunOnePosted();
 
+// True when a call waits to be run.
+bool HasPosted();
+
 // True when no call is queued and every running worker waits for the user-interface thread:
 // nothing moves on unless the user acts.
 bool Quiescent();

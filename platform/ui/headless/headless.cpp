@@ -117,6 +117,8 @@ void HeadlessBackend::WaitForEvents() {
         seen = m_wakes;
         if (!m_steps.empty()) step = m_steps.front();
     }
+    // A call posted before `seen` was read would wake nobody.
+    if (HasPosted()) return;
     if (step.act && step.when()) {
         {
             std::lock_guard lock(m_mutex);
