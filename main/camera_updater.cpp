@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
     case sim::FlashFileStatus::Failed:
         return Fail(error + " (delete it for a camera fresh from the factory)");
     }
+    // Nobody reads the request trace here: keeping it would only grow with every update.
+    camera->SetTracing(false);
     camera->SetRequestHook([](int, const sim::Request&) { Sleep(kTransportDelayMs); });
     devenum::sim::AddCamera(L"USB Camera", camera);
 
