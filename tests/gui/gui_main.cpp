@@ -6,6 +6,7 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    gui::SetDisplayReady(gtk_init_check(&argc, &argv));
+    // Listing the tests needs no display.
+    if (!::testing::GTEST_FLAG(list_tests)) gui::SetDisplayReady(gtk_init_check(&argc, &argv));
     return RUN_ALL_TESTS();
 }

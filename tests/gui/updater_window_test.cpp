@@ -2,6 +2,10 @@
 // close the dialog, the quit confirmation, the About box, and start-up failures.
 #include "updater_session.h"
 
+#include "platform/ui/gtk/dialog_units.h"
+#include "platform/ui/resources.h"
+#include "res/resource.h"
+
 namespace {
 
 using namespace gui;
@@ -78,6 +82,86 @@ TEST_F(UpdaterWindowTest, UpdateShowsProgressAndEndsWithDone) {
                       ASSERT_TRUE(PressKeys(xid, "alt+F4"));
                   });
     EXPECT_EQ(camera->controller.flash.memory, NewerImage());
+}
+
+TEST_F(UpdaterWindowTest, ControlsSitWhereTheTemplatePutsThemInItsFontsUnits) {
+    struct Placed {
+        int id;
+        Rect actual;
+        Rect expected;
+    };
+    struct Layout {
+        Rect client;
+        Rect expectedClient;
+        std::vector<Placed> controls;
+        int icons = 0;
+    };
+    gate.HoldAt(0x4000);
+    Layout layout;
+    RunWithDriver([&] { Run(); },
+                  [&] {
+                      unsigned long xid = 0;
+                      ASSERT_TRUE(WaitForMain(&xid));
+                      ASSERT_TRUE(gate.WaitHeld());
+                      layout = Read([] {
+                          Layout l;
+                          GtkWindow* main = Toplevel(kMainTitle);
+                          const ui::DialogTemplate* t = ui::FindDialogTemplate(IDD_UPDATER_DIALOG);
+                          if (!main || !t) return l;
+                          ui::gtk::FontSpec font;
+                          font.face = t->fontFace;
+                          font.points = t->fontPoints;
+                          font.weight = t->fontWeight;
+                          const ui::gtk::BaseUnits units = ui::gtk::MeasureBaseUnits(
+                              gtk_widget_get_pango_context(GTK_WIDGET(main)), font);
+                          const auto named = [&](const std::string& name) {
+                              const auto found = FindAll(GTK_WIDGET(main), [&](GtkWidget* w) {
+                                  return name == gtk_widget_get_name(w);
+                              });
+                              return found.empty() ? nullptr : found.front();
+                          };
+                          GtkWidget* client = named("dialog-client");
+                          if (!client) return l;
+                          const auto px = [&](int x, int y, int cx, int cy) {
+                              const ui::gtk::PixelRect r =
+                                  ui::gtk::DialogToPixels(x, y, cx, cy, units);
+                              return Rect{r.x, r.y, r.width, r.height};
+                          };
+                          l.client = {0, 0, gtk_widget_get_allocated_width(client),
+                                      gtk_widget_get_allocated_height(client)};
+                          l.expectedClient = px(0, 0, t->cx, t->cy);
+                          for (const ui::ControlTemplate& c : t->controls) {
+                              GtkWidget* w = named("control-" + std::to_string(c.id));
+                              if (!w || !gtk_widget_get_mapped(w)) continue;
+                              int x = 0, y = 0;
+                              gtk_widget_translate_coordinates(w, client, 0, 0, &x, &y);
+                              l.controls.push_back({c.id,
+                                                    {x, y, gtk_widget_get_allocated_width(w),
+                                                     gtk_widget_get_allocated_height(w)},
+                                                    px(c.x, c.y, c.cx, c.cy)});
+                          }
+                          GList* icons = gtk_window_get_icon_list(main);
+                          l.icons = static_cast<int>(g_list_length(icons));
+                          g_list_free(icons);
+                          return l;
+                      });
+                      gate.Release();
+                      ASSERT_TRUE(PollUntil([] { return Control(kDone).text == "Done"; }));
+                      ASSERT_TRUE(PressKeys(xid, "alt+F4"));
+                  });
+    EXPECT_EQ(layout.client.width, layout.expectedClient.width);
+    EXPECT_EQ(layout.client.height, layout.expectedClient.height);
+    // The status line, the progress bar and the frame are on screen while the update runs.
+    ASSERT_EQ(layout.controls.size(), 3u);
+    for (const Placed& p : layout.controls) {
+        SCOPED_TRACE(p.id);
+        EXPECT_EQ(p.actual.x, p.expected.x);
+        EXPECT_EQ(p.actual.y, p.expected.y);
+        EXPECT_EQ(p.actual.width, p.expected.width);
+        EXPECT_EQ(p.actual.height, p.expected.height);
+    }
+    // The icon's pictures, for the window manager to choose from.
+    EXPECT_GT(layout.icons, 0);
 }
 
 TEST_F(UpdaterWindowTest, EscapeAndEnterLeaveTheDialogOpen) {
