@@ -86,7 +86,8 @@ protected:
 
     bool OnWorker() const { return std::this_thread::get_id() != m_uiThread; }
 
-    static bool UpdateEnded() { return rt::RunningThreadCount() == 0; }
+    // The worker has ended and no box is up: a user can close the dialog now.
+    static bool UpdateEnded() { return rt::RunningThreadCount() == 0 && ui::OpenBoxes().empty(); }
 
     // The main dialog's controls and boxes, as last shown.
     ui::headless::WindowState Control(int id) const {

@@ -140,16 +140,22 @@ void HeadlessBackend::WaitForEvents() {
             if (!box->ended) EndBox(*box, answer);
             return;
         }
-        std::lock_guard lock(m_mutex);
-        m_stalled = true;
-        AbortLoops(true);
+        Stall();
         return;
     }
     std::unique_lock lock(m_mutex);
     if (!m_woken.wait_for(lock, kStallLimit, [&] { return m_wakes != seen; })) {
-        m_stalled = true;
-        AbortLoops(true);
+        lock.unlock();
+        Stall();
     }
+}
+
+void HeadlessBackend::Stall() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stalled = true;
+    }
+    AbortLoops(true);
 }
 
 void HeadlessBackend::Wake() {

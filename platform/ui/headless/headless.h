@@ -112,6 +112,8 @@ private:
         std::function<void()> act;
     };
     void Record(Window& window);
+    // Nothing can move on: every modal loop ends.
+    void Stall();
     int Answer(BoxRecord record);
 
     mutable std::mutex m_mutex;
