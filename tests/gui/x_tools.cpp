@@ -1,6 +1,7 @@
 #include "x_tools.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
+#include "platform/ui/gtk/owned.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -195,24 +196,21 @@ bool Click(unsigned long xid, int x, int y) {
 
 std::optional<Image> Image::Load(const std::filesystem::path& png) {
     GError* error = nullptr;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(png.c_str(), &error);
-    if (!pixbuf) {
-        if (error) g_error_free(error);
-        return std::nullopt;
-    }
+    const ui::gtk::Owned<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_file(png.c_str(), &error));
+    if (error) g_error_free(error);
+    if (!pixbuf) return std::nullopt;
     Image image;
-    image.m_width = gdk_pixbuf_get_width(pixbuf);
-    image.m_height = gdk_pixbuf_get_height(pixbuf);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-    const guchar* data = gdk_pixbuf_read_pixels(pixbuf);
+    image.m_width = gdk_pixbuf_get_width(pixbuf.get());
+    image.m_height = gdk_pixbuf_get_height(pixbuf.get());
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf.get());
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf.get());
+    const guchar* data = gdk_pixbuf_read_pixels(pixbuf.get());
     image.m_pixels.reserve(static_cast<size_t>(image.m_width) * image.m_height);
     for (int y = 0; y < image.m_height; ++y)
         for (int x = 0; x < image.m_width; ++x) {
             const guchar* p = data + y * stride + x * channels;
             image.m_pixels.push_back({p[0], p[1], p[2]});
         }
-    g_object_unref(pixbuf);
     return image;
 }
 

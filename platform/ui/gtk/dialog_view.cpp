@@ -99,8 +99,8 @@ void DialogView::Build() {
     GtkWindow* window = Toplevel();
     SetTitleBar(window, m_dialog.text);
     gtk_window_set_resizable(window, FALSE);
-    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
     if (m_owner) {
+        gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
         // An owned dialog keeps its owner from input while it is up, and opens over it.
         gtk_window_set_transient_for(window, m_owner->Toplevel());
         gtk_window_set_modal(window, TRUE);
@@ -262,7 +262,9 @@ void DialogView::ApplyLook(Control& control) {
 void DialogView::ApplyIcons() {
     std::vector<Owned<GdkPixbuf>> owned;
     GList* list = nullptr;
-    for (HICON icon : {m_dialog.bigIcon, m_dialog.smallIcon})
+    // The big and the small icon are often one icon; its pictures go in once.
+    const HICON second = m_dialog.smallIcon != m_dialog.bigIcon ? m_dialog.smallIcon : nullptr;
+    for (HICON icon : {m_dialog.bigIcon, second})
         for (Owned<GdkPixbuf>& p : AllPixbufsOf(icon)) {
             list = g_list_append(list, p.get());
             owned.push_back(std::move(p));
@@ -291,12 +293,6 @@ void DialogView::ApplyVisibility() {
 DialogView::Control* DialogView::Find(const Window* window) {
     auto it = m_controls.find(window);
     return it == m_controls.end() ? nullptr : it->second.get();
-}
-
-GtkWidget* DialogView::WidgetOf(const Window* window) const {
-    if (window == &m_dialog) return m_window.get();
-    auto it = m_controls.find(window);
-    return it == m_controls.end() ? nullptr : it->second->widget;
 }
 
 void DialogView::Changed(Window& window, Change what) {

@@ -25,9 +25,6 @@ public:
     GtkWidget* Release();
 
     GtkWindow* Toplevel() const { return GTK_WINDOW(m_window.get()); }
-    GtkWidget* WidgetOf(const Window* window) const;
-    Window& Model() const { return m_dialog; }
-    BaseUnits Units() const { return m_units; }
 
 private:
     struct Control {

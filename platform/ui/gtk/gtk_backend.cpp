@@ -99,19 +99,4 @@ void GtkBackend::Wake() {
     g_main_context_wakeup(nullptr);
 }
 
-GtkWidget* GtkBackend::WidgetOf(const Window* window) const {
-    auto it = m_views.find(TopLevel(const_cast<Window*>(window)));
-    return it == m_views.end() ? nullptr : it->second->WidgetOf(window);
-}
-
-GtkWidget* GtkBackend::BoxWidget(const Box* box) const {
-    auto it = m_boxes.find(box);
-    return it == m_boxes.end() ? nullptr : it->second->widget;
-}
-
-const DialogView* GtkBackend::ViewOf(const Window* dialog) const {
-    auto it = m_views.find(dialog);
-    return it == m_views.end() ? nullptr : it->second.get();
-}
-
 } // namespace ui::gtk

@@ -32,11 +32,6 @@ public:
     void WaitForEvents() override;
     void Wake() override;
 
-    // What shows a window or a box now; nullptr when nothing does. For tests and tools.
-    GtkWidget* WidgetOf(const Window* window) const;
-    GtkWidget* BoxWidget(const Box* box) const;
-    const DialogView* ViewOf(const Window* dialog) const;
-
 private:
     struct BoxView {
         Box* box = nullptr;

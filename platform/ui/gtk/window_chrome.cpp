@@ -27,7 +27,7 @@ void OnItemActivated(GtkMenuItem* item, gpointer id) {
 
 } // namespace
 
-GtkHeaderBar* SetTitleBar(GtkWindow* window, const std::wstring& caption) {
+void SetTitleBar(GtkWindow* window, const std::wstring& caption) {
     const std::string title = ToUtf8(caption);
     // The window's own title too: the window manager and the taskbar show that one.
     gtk_window_set_title(window, title.c_str());
@@ -38,7 +38,6 @@ GtkHeaderBar* SetTitleBar(GtkWindow* window, const std::wstring& caption) {
     gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(bar), ":close");
     gtk_widget_show(bar);
     gtk_window_set_titlebar(window, bar);
-    return GTK_HEADER_BAR(bar);
 }
 
 void SetTitle(GtkWindow* window, const std::wstring& caption) {

@@ -16,7 +16,7 @@ struct MenuEntry {
     std::wstring text; // "&" marks the access key
 };
 
-GtkHeaderBar* SetTitleBar(GtkWindow* window, const std::wstring& caption);
+void SetTitleBar(GtkWindow* window, const std::wstring& caption);
 void SetTitle(GtkWindow* window, const std::wstring& caption);
 
 // Puts the entries into a menu behind a button at the start of the title bar, with the icon
