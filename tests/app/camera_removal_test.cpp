@@ -163,3 +163,103 @@ TEST_F(CameraRemoval, DuringThePauseAfterTheRestartCountsAsDuringTheUpdate) {
 }
 
 } // namespace
+
+namespace {
+
+enum class Other { UsbDeviceGone, UsbDeviceArrives, VolumeGone, NoData, CameraGoneNameStays };
+
+struct IgnoredCase {
+    const char* name;
+    Other event;
+};
+
+class IgnoredDuringUpdate : public UpdaterRun, public ::testing::WithParamInterface<IgnoredCase> {};
+
+TEST_P(IgnoredDuringUpdate, LeavesTheUpdateAlone) {
+    const Other event = GetParam().event;
+    PlugCamera();
+    if (event == Other::CameraGoneNameStays) {
+        // Another video device with the camera's name, after it in the list.
+        devenum::sim::DeviceSpec twin;
+        twin.friendlyName = L"USB Camera";
+        twin.devicePath = L"\\\\?\\usb#twin";
+        devenum::sim::AddDevice(twin);
+    }
+    PutImage("camera.src", ImageBytes());
+    int writes = 0;
+    camera->SetRequestHook([&](int, const sim::Request& r) {
+        if (!OnWorker() || !IsFlashWrite(r) || ++writes != 100) return;
+        switch (event) {
+        case Other::UsbDeviceGone:
+            notify::sim::RemoveUsbDevice(L"\\\\?\\USB#VID_046D&PID_C077#1");
+            break;
+        case Other::UsbDeviceArrives:
+            notify::sim::ArriveUsbDevice(L"\\\\?\\USB#VID_046D&PID_C077#1");
+            break;
+        case Other::VolumeGone:
+            notify::sim::RemoveVolume();
+            break;
+        case Other::NoData:
+            notify::Broadcast(DBT_DEVICEREMOVECOMPLETE, nullptr);
+            break;
+        case Other::CameraGoneNameStays:
+            PullCamera();
+            break;
+        }
+    });
+    ui.backend.Then(UpdateEnded, [] { ui::headless::ClickCloseBox(IDD_UPDATER_DIALOG); });
+
+    Run();
+
+    ASSERT_GE(writes, 100);
+    EXPECT_TRUE(BoxTexts().empty());
+    if (event == Other::CameraGoneNameStays) {
+        // The worker goes on with a camera that no longer answers; its checks fail.
+        EXPECT_EQ(Control(IDC_STATUS).text, L"Update falied");
+        EXPECT_FALSE(Control(IDC_PROGRESS).visible);
+    } else {
+        EXPECT_EQ(Control(IDC_STATUS).text, L"Update complete!");
+        EXPECT_EQ(Control(IDC_DONE).text, L"Done");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, IgnoredDuringUpdate,
+    ::testing::Values(IgnoredCase{"AnotherUsbDeviceRemoved", Other::UsbDeviceGone},
+                      IgnoredCase{"UsbDeviceArrives", Other::UsbDeviceArrives},
+                      IgnoredCase{"VolumeRemoved", Other::VolumeGone},
+                      IgnoredCase{"RemovalWithoutData", Other::NoData},
+                      IgnoredCase{"CameraGoneButItsNameStays", Other::CameraGoneNameStays}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CameraRemoval, AfterTheUpdateIsIgnored) {
+    PlugCamera();
+    PutImage("camera.src", ImageBytes());
+    ui.backend.Then(UpdateEnded, [this] { PullCamera(); });
+    ui.backend.Then([] { ui::headless::ClickCloseBox(IDD_UPDATER_DIALOG); });
+
+    Run();
+
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(Control(IDC_STATUS).text, L"Update complete!");
+    EXPECT_TRUE(ui.backend.ScriptDone());
+}
+
+TEST_F(CameraRemoval, FurtherNoticesWhileTheMessageIsUpAreIgnored) {
+    PlugCamera();
+    PutImage("camera.src", ImageBytes());
+    int writes = 0;
+    camera->SetRequestHook([&](int, const sim::Request& r) {
+        if (OnWorker() && IsFlashWrite(r) && ++writes == 10) PullCamera();
+    });
+    ui.backend.Then([] { return BoxOpen(kPulledOut); },
+                    [] { notify::sim::RemoveUsbDevice(L"\\\\?\\USB#VID_0C45&PID_6366#again"); });
+    ui.backend.Then(UpdateEnded, [] { ui::headless::ClickCloseBox(IDD_UPDATER_DIALOG); });
+
+    Run();
+
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{kPulledOut});
+    EXPECT_TRUE(ui.backend.ScriptDone());
+}
+
+} // namespace
