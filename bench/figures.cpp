@@ -186,7 +186,11 @@ void PrintTable(const Collector& results, const PhaseTable& phases,
                 const std::vector<PeakMemory>& peaks) {
     const UpdateFigures small = UpdateOf(results, k64K);
     const UpdateFigures large = UpdateOf(results, k128K);
+#ifdef NDEBUG
     Line("camera-updater benchmarks: release build, simulated camera, sleeps on a virtual clock");
+#else
+    Line("camera-updater benchmarks: NOT a release build, the figures do not stand for the system");
+#endif
     Row("", "64 KiB", "128 KiB", "target");
     PrintUpdate(small, large);
     Line("");
