@@ -125,6 +125,26 @@ private:
     std::shared_ptr<Camera> m_camera;
 };
 
+// Where the data sits that a request carries: [first, first + count) of its buffer.
+struct Carried {
+    ULONG first = 0;
+    ULONG count = 0;
+};
+
+Carried CarriedData(ULONG selector, bool set, const uint8_t* data, ULONG length) {
+    if (!data) return {};
+    if (selector == 1 && length == 4 && (!set || data[3] == 0x00)) return {2, 1};
+    if (selector == 3 && length == 11 && (!set || (data[2] & 0x80) == 0)) return {3, 8};
+    if (selector == 4 && length == 12 && !set) return {3, 8};
+    return {};
+}
+
+void FlipBit(uint8_t* data, Carried carried, uint32_t seed) {
+    uint32_t h = seed * 2654435761u;
+    h ^= h >> 15;
+    data[carried.first + h % carried.count] ^= static_cast<uint8_t>(1u << ((h >> 8) % 8));
+}
+
 bool Contains(const std::vector<ULONG>& ids, ULONG id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
@@ -147,6 +167,11 @@ IBaseFilter* Camera::NewFilter() {
 void Camera::FailAt(int index, HRESULT status) {
     std::lock_guard lock(m_mutex);
     m_failures.emplace_back(index, status);
+}
+
+void Camera::CorruptAt(int index, uint32_t seed) {
+    std::lock_guard lock(m_mutex);
+    m_corruptions.emplace_back(index, seed);
 }
 
 void Camera::UnplugAt(int index) {
@@ -243,7 +268,12 @@ HRESULT Camera::Handle(KSPROPERTY* property, ULONG propertyLength, void* data, U
         } else if (injected != S_OK) {
             request.status = injected;
         } else {
-            request.status = Execute(node, bytes, dataLength, nodeScope);
+            auto corrupt = std::find_if(m_corruptions.begin(), m_corruptions.end(),
+                                        [&](const auto& c) { return c.first == index; });
+            request.status =
+                corrupt == m_corruptions.end()
+                    ? Execute(node, bytes, dataLength, nodeScope)
+                    : ExecuteCorrupted(node, bytes, dataLength, nodeScope, corrupt->second);
         }
         if (request.IsGet() && bytes && request.status == S_OK && keepBytes)
             request.reply.assign(bytes, bytes + dataLength);
@@ -252,6 +282,22 @@ HRESULT Camera::Handle(KSPROPERTY* property, ULONG propertyLength, void* data, U
     }
     if (hook) hook(index, request);
     return request.status;
+}
+
+HRESULT Camera::ExecuteCorrupted(const KSP_NODE& node, uint8_t* data, ULONG length, ULONG nodeScope,
+                                 uint32_t seed) {
+    const bool set = (node.Property.Flags & KSPROPERTY_TYPE_SET) != 0;
+    const Carried carried = CarriedData(node.Property.Id, set, data, length);
+    if (carried.count == 0) return Execute(node, data, length, nodeScope);
+    if (!set) {
+        const HRESULT hr = Execute(node, data, length, nodeScope);
+        if (hr == S_OK) FlipBit(data, carried, seed);
+        return hr;
+    }
+    // The host's buffer stays as sent; the changed copy is what the controller gets.
+    std::vector<uint8_t> arrived(data, data + length);
+    FlipBit(arrived.data(), carried, seed);
+    return Execute(node, arrived.data(), length, nodeScope);
 }
 
 HRESULT Camera::Execute(const KSP_NODE& node, uint8_t* data, ULONG length, ULONG nodeScope) {

@@ -62,6 +62,10 @@ public:
     void RefuseControlFrom(int index);
     void RefuseTopology(bool refuse);
     void Unplug(); // now
+    // Silent corruption: the data that request `index` carries (a written value or flash block,
+    // or the data of a reply) arrives with one bit flipped, picked by `seed`, while its status
+    // still says success. Requests that carry no data (a read's address) are left alone.
+    void CorruptAt(int index, uint32_t seed);
     void Replug();
     bool IsPlugged() const;
 
@@ -84,11 +88,14 @@ public:
 private:
     Camera();
     HRESULT Execute(const KSP_NODE& node, uint8_t* data, ULONG dataLength, ULONG nodeScope);
+    HRESULT ExecuteCorrupted(const KSP_NODE& node, uint8_t* data, ULONG dataLength, ULONG nodeScope,
+                             uint32_t seed);
 
     mutable std::mutex m_mutex;
     std::vector<Request> m_trace;
     int m_count = 0;
     std::vector<std::pair<int, HRESULT>> m_failures;
+    std::vector<std::pair<int, uint32_t>> m_corruptions;
     int m_unplugAt = -1;
     int m_refuseControlFrom = -1;
     bool m_refuseTopology = false;
