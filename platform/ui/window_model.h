@@ -163,13 +163,11 @@ std::wstring ApplicationName();
 void PaintControl(Window* control);
 void PaintDialog(Window* dialog);
 
+// The dialogs whose modal loops run now, the innermost last.
+std::vector<Window*> ModalDialogs();
+
 // Delivers user input (keys, system-menu picks) to a top-level window as the platform would:
 // nothing for a disabled or destroyed window; keys pass its PreTranslateMessage first.
 void DeliverInput(const MSG& msg);
 
-} // namespace ui
-
-namespace ui {
-// The dialogs whose modal loops run now, the innermost last.
-std::vector<Window*> ModalDialogs();
 } // namespace ui
