@@ -18,7 +18,9 @@ using CLSID = GUID;
 using REFIID = const IID&;
 using REFCLSID = const CLSID&;
 
-inline bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+inline bool operator==(const GUID& a, const GUID& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 struct IUnknown {
     virtual HRESULT QueryInterface(REFIID riid, void** object) = 0;
@@ -39,6 +41,36 @@ public:
 
 private:
     std::atomic<ULONG> m_count{1};
+};
+
+// Reference counting and QueryInterface for an object with one interface of its own; an
+// object that hands out further interfaces answers for them in QueryOther.
+template <class Interface> class ComObject : public Interface {
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (iid == IID_IUnknown || iid == m_iid) {
+            AddRef();
+            *object = static_cast<Interface*>(this);
+            return S_OK;
+        }
+        return QueryOther(iid, object);
+    }
+    ULONG AddRef() override { return m_refs.Add(); }
+    ULONG Release() override {
+        const ULONG n = m_refs.Drop();
+        if (n == 0) delete this;
+        return n;
+    }
+
+protected:
+    explicit ComObject(const IID& iid) : m_iid(iid) {}
+    virtual HRESULT QueryOther(REFIID, void**) { return E_NOINTERFACE; }
+
+private:
+    RefCount m_refs;
+    IID m_iid;
 };
 
 // Holds one interface reference and releases it when it goes out of scope.
@@ -62,7 +94,9 @@ public:
         Reset();
         return &m_p;
     }
-    void** ReleaseAndGetVoidAddressOf() { return reinterpret_cast<void**>(ReleaseAndGetAddressOf()); }
+    void** ReleaseAndGetVoidAddressOf() {
+        return reinterpret_cast<void**>(ReleaseAndGetAddressOf());
+    }
     T* Detach() {
         T* p = m_p;
         m_p = nullptr;

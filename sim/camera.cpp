@@ -8,26 +8,10 @@ namespace {
 
 constexpr ULONG kFilterScope = 0xFFFFFFFF;
 
-class Control final : public IKsControl {
+class Control final : public ComObject<IKsControl> {
 public:
     Control(std::shared_ptr<Camera> camera, ULONG scope)
-        : m_camera(std::move(camera)), m_scope(scope) {}
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (iid == IID_IUnknown || iid == IID_IKsControl) {
-            AddRef();
-            *object = static_cast<IKsControl*>(this);
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return m_refs.Add(); }
-    ULONG Release() override {
-        ULONG n = m_refs.Drop();
-        if (n == 0) delete this;
-        return n;
-    }
+        : ComObject(IID_IKsControl), m_camera(std::move(camera)), m_scope(scope) {}
     HRESULT KsProperty(KSPROPERTY* property, ULONG propertyLength, void* data, ULONG dataLength,
                        ULONG* bytesReturned) override {
         HRESULT hr = m_camera->Handle(property, propertyLength, data, dataLength, m_scope);
@@ -36,30 +20,14 @@ public:
     }
 
 private:
-    RefCount m_refs;
     std::shared_ptr<Camera> m_camera;
     ULONG m_scope;
 };
 
-class Topology final : public IKsTopologyInfo {
+class Topology final : public ComObject<IKsTopologyInfo> {
 public:
-    explicit Topology(std::shared_ptr<Camera> camera) : m_camera(std::move(camera)) {}
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (iid == IID_IUnknown || iid == IID_IKsTopologyInfo) {
-            AddRef();
-            *object = static_cast<IKsTopologyInfo*>(this);
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return m_refs.Add(); }
-    ULONG Release() override {
-        ULONG n = m_refs.Drop();
-        if (n == 0) delete this;
-        return n;
-    }
+    explicit Topology(std::shared_ptr<Camera> camera)
+        : ComObject(IID_IKsTopologyInfo), m_camera(std::move(camera)) {}
     HRESULT get_NumNodes(DWORD* count) override {
         if (!count) return E_POINTER;
         if (!m_camera->IsPlugged()) return kUnpluggedStatus;
@@ -86,21 +54,17 @@ public:
     }
 
 private:
-    RefCount m_refs;
     std::shared_ptr<Camera> m_camera;
 };
 
-class Filter final : public IBaseFilter {
+// The capture filter hands out a fresh control or topology interface on each request.
+class Filter final : public ComObject<IBaseFilter> {
 public:
-    explicit Filter(std::shared_ptr<Camera> camera) : m_camera(std::move(camera)) {}
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (iid == IID_IUnknown || iid == IID_IBaseFilter) {
-            AddRef();
-            *object = static_cast<IBaseFilter*>(this);
-            return S_OK;
-        }
+    explicit Filter(std::shared_ptr<Camera> camera)
+        : ComObject(IID_IBaseFilter), m_camera(std::move(camera)) {}
+
+protected:
+    HRESULT QueryOther(REFIID iid, void** object) override {
         if (iid == IID_IKsControl) {
             if (m_camera->ControlRefused()) return E_NOINTERFACE;
             *object = static_cast<IKsControl*>(new Control(m_camera, kFilterScope));
@@ -113,15 +77,8 @@ public:
         }
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return m_refs.Add(); }
-    ULONG Release() override {
-        ULONG n = m_refs.Drop();
-        if (n == 0) delete this;
-        return n;
-    }
 
 private:
-    RefCount m_refs;
     std::shared_ptr<Camera> m_camera;
 };
 

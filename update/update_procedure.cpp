@@ -22,6 +22,14 @@ uint8_t LowByte(int32_t offset) {
     return static_cast<uint8_t>(offset);
 }
 
+// One sample of the blank check or the verify. The bank flag, cleared before the pass, is set
+// once the pass reaches the upper bank; a read that fails leaves the sample erased.
+void ReadSample(CXuDevice& device, int32_t offset, uint8_t* sample) {
+    std::memset(sample, 0xFF, FLASH_BLOCK);
+    if (offset == FLASH_BANK_BOUNDARY) device.m_bHighBank = TRUE;
+    device.ReadFlash8(HighByte(offset), LowByte(offset), sample);
+}
+
 } // namespace
 
 int CXuDevice::UpdateFirmware(CWnd* progress, CWnd* status) {
@@ -60,14 +68,11 @@ int CXuDevice::UpdateFirmware(CWnd* progress, CWnd* status) {
     EraseFlash();
     Sleep(ERASE_PAUSE_MS);
 
-    // Blank check on the first block of every 1 KiB but the last. A failed read leaves the
-    // sample erased, and only bytes 0 and 5 are looked at.
+    // Blank check on the first block of every 1 KiB but the last; only bytes 0 and 5 count.
     m_bHighBank = FALSE;
     for (int32_t a = 0; a < m_firmwareSize - SAMPLE_STRIDE; a += SAMPLE_STRIDE) {
         uint8_t sample[FLASH_BLOCK];
-        std::memset(sample, 0xFF, sizeof sample);
-        if (a == FLASH_BANK_BOUNDARY) m_bHighBank = TRUE;
-        ReadFlash8(HighByte(a), LowByte(a), sample);
+        ReadSample(*this, a, sample);
         if (sample[0] != 0xFF && sample[5] != 0xFF) {
             ShowWarning(progressWnd, L"Erase flash fail");
             return 0;
@@ -91,9 +96,7 @@ int CXuDevice::UpdateFirmware(CWnd* progress, CWnd* status) {
     m_bHighBank = FALSE;
     for (int32_t a = 0; a < m_firmwareSize - SAMPLE_STRIDE; a += SAMPLE_STRIDE) {
         uint8_t sample[FLASH_BLOCK];
-        std::memset(sample, 0xFF, sizeof sample);
-        if (a == FLASH_BANK_BOUNDARY) m_bHighBank = TRUE;
-        ReadFlash8(HighByte(a), LowByte(a), sample);
+        ReadSample(*this, a, sample);
         if (std::memcmp(sample, m_pFirmware.get() + a, FLASH_BLOCK) != 0) return 0;
     }
 

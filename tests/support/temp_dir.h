@@ -1,6 +1,6 @@
 // A temporary directory for tests that need files; removed with everything in it at the end.
 #pragma once
-#include "platform/rt/posix/utf8.h"
+#include "platform/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -26,22 +26,22 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    std::wstring Path() const { return rt::posix::FromUtf8(m_path); }
+    std::wstring Path() const { return text::FromUtf8(m_path); }
 
     // Writes a file and returns its full path.
     std::wstring Write(const std::wstring& name, const std::string& bytes) const {
-        const std::string path = m_path + "/" + rt::posix::ToUtf8(name);
+        const std::string path = m_path + "/" + text::ToUtf8(name);
         std::ofstream(path, std::ios::binary)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return rt::posix::FromUtf8(path);
+        return text::FromUtf8(path);
     }
     std::wstring Write(const std::wstring& name, const std::vector<uint8_t>& bytes) const {
         return Write(name, std::string(bytes.begin(), bytes.end()));
     }
     std::wstring MakeDir(const std::wstring& name) const {
-        const std::string path = m_path + "/" + rt::posix::ToUtf8(name);
+        const std::string path = m_path + "/" + text::ToUtf8(name);
         std::filesystem::create_directory(path);
-        return rt::posix::FromUtf8(path);
+        return text::FromUtf8(path);
     }
 
 private:

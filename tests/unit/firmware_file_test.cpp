@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FirmwareSearch, UnopenableCandidateIsPassedOver) {
     TempDir dir;
-    const std::string base = rt::posix::ToUtf8(dir.Path());
+    const std::string base = text::ToUtf8(dir.Path());
     ASSERT_EQ(symlink((base + "/nowhere").c_str(), (base + "/a.src").c_str()), 0);
     dir.Write(L"b.src", Valid());
     std::wstring path;
@@ -78,7 +78,7 @@ TEST(FirmwareSearch, PathIsDirectorySeparatorAndName) {
     TempDir dir;
     const std::wstring sub = dir.MakeDir(L"d.src");
     // A file without a dot in a directory whose name has one is no candidate.
-    std::string subUtf8 = rt::posix::ToUtf8(sub);
+    std::string subUtf8 = text::ToUtf8(sub);
     std::ofstream(subUtf8 + "/src") << Valid();
     std::wstring path = L"untouched";
     EXPECT_EQ(FindFirmwareFile(&path, sub), 0);

@@ -32,42 +32,16 @@ Registry& TheRegistry() {
     return registry;
 }
 
-// Reference counting and QueryInterface for an object with one interface of its own.
-template <class Interface> class Object : public Interface {
-public:
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (!(iid == IID_IUnknown || iid == m_iid)) return E_NOINTERFACE;
-        AddRef();
-        *object = static_cast<Interface*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return m_refs.Add(); }
-    ULONG Release() override {
-        const ULONG n = m_refs.Drop();
-        if (n == 0) delete this;
-        return n;
-    }
-
-protected:
-    explicit Object(const IID& iid) : m_iid(iid) {}
-
-private:
-    RefCount m_refs;
-    IID m_iid;
-};
-
 // The filter of a video device that is not one of our cameras.
-class PlainFilter final : public Object<IBaseFilter> {
+class PlainFilter final : public ComObject<IBaseFilter> {
 public:
-    PlainFilter() : Object(IID_IBaseFilter) {}
+    PlainFilter() : ComObject(IID_IBaseFilter) {}
 };
 
-class PropertyBag final : public Object<IPropertyBag> {
+class PropertyBag final : public ComObject<IPropertyBag> {
 public:
     explicit PropertyBag(std::shared_ptr<Device> device)
-        : Object(IID_IPropertyBag), m_device(std::move(device)) {}
+        : ComObject(IID_IPropertyBag), m_device(std::move(device)) {}
 
     HRESULT Read(LPCOLESTR name, VARIANT* value, IErrorLog*) override {
         if (!name || !value) return E_POINTER;
@@ -90,10 +64,10 @@ private:
     std::shared_ptr<Device> m_device;
 };
 
-class Moniker final : public Object<IMoniker> {
+class Moniker final : public ComObject<IMoniker> {
 public:
     explicit Moniker(std::shared_ptr<Device> device)
-        : Object(IID_IMoniker), m_device(std::move(device)) {}
+        : ComObject(IID_IMoniker), m_device(std::move(device)) {}
 
     HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID iid, void** object) override {
         if (!object) return E_POINTER;
@@ -120,10 +94,10 @@ private:
     std::shared_ptr<Device> m_device;
 };
 
-class ClassEnumerator final : public Object<IEnumMoniker> {
+class ClassEnumerator final : public ComObject<IEnumMoniker> {
 public:
     ClassEnumerator(std::vector<std::shared_ptr<Device>> devices, NextFault fault)
-        : Object(IID_IEnumMoniker), m_devices(std::move(devices)), m_fault(fault) {}
+        : ComObject(IID_IEnumMoniker), m_devices(std::move(devices)), m_fault(fault) {}
 
     HRESULT Next(ULONG count, IMoniker** monikers, ULONG* fetched) override {
         if (!monikers || (count != 1 && !fetched)) return E_POINTER;
@@ -149,9 +123,9 @@ private:
     int m_calls = 0;
 };
 
-class SystemDeviceEnum final : public Object<ICreateDevEnum> {
+class SystemDeviceEnum final : public ComObject<ICreateDevEnum> {
 public:
-    SystemDeviceEnum() : Object(IID_ICreateDevEnum) {}
+    SystemDeviceEnum() : ComObject(IID_ICreateDevEnum) {}
 
     HRESULT CreateClassEnumerator(REFCLSID category, IEnumMoniker** enumerator, DWORD) override {
         if (!enumerator) return E_POINTER;

@@ -1,7 +1,7 @@
 #include "platform/rt/files.h"
 
 #include "platform/rt/posix/file_faults.h"
-#include "platform/rt/posix/utf8.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <atomic>
@@ -51,7 +51,7 @@ std::vector<FindData> ListDirectory(const std::string& directory, const std::str
         const std::string name = entry->d_name;
         if (fnmatch(wildcard.c_str(), name.c_str(), 0) != 0) continue;
         FindData data;
-        data.name = posix::FromUtf8(name);
+        data.name = text::FromUtf8(name);
         struct stat info {};
         const std::string path = directory == "/" ? "/" + name : directory + "/" + name;
         if (stat(path.c_str(), &info) == 0) {
@@ -69,7 +69,7 @@ std::vector<FindData> ListDirectory(const std::string& directory, const std::str
 
 FindHandle FindFirst(const std::wstring& pattern, FindData* data) {
     if (!data) return kInvalidFind;
-    const std::string text = posix::ToUtf8(pattern);
+    const std::string text = text::ToUtf8(pattern);
     const size_t cut = text.rfind('/');
     std::string directory = ".";
     std::string wildcard = text;
@@ -105,7 +105,7 @@ int FindClose(FindHandle handle) {
 
 int OpenFile(FilePtr* file, const std::wstring& path, const wchar_t* mode) {
     if (!file || !mode) return EINVAL;
-    file->reset(std::fopen(posix::ToUtf8(path).c_str(), posix::ToUtf8(mode).c_str()));
+    file->reset(std::fopen(text::ToUtf8(path).c_str(), text::ToUtf8(mode).c_str()));
     return *file ? 0 : (errno ? errno : ENOENT);
 }
 

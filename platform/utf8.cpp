@@ -1,8 +1,8 @@
-#include "platform/rt/posix/utf8.h"
+#include "platform/utf8.h"
 
 #include <cstdint>
 
-namespace rt::posix {
+namespace text {
 namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
@@ -30,7 +30,7 @@ void Append(std::string& out, char32_t c) {
 }
 } // namespace
 
-std::string ToUtf8(const std::wstring& text) {
+std::string ToUtf8(std::wstring_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -50,7 +50,7 @@ std::string ToUtf8(const std::wstring& text) {
     return out;
 }
 
-std::wstring FromUtf8(const std::string& text) {
+std::wstring FromUtf8(std::string_view text) {
     std::u32string chars;
     size_t i = 0;
     while (i < text.size()) {
@@ -106,4 +106,4 @@ std::wstring FromUtf8(const std::string& text) {
     return out;
 }
 
-} // namespace rt::posix
+} // namespace text
