@@ -4,6 +4,7 @@
 #include "link/xu_device.h"
 #include "platform/notify/sim/device_events.h"
 #include "platform/rt/thread.h"
+#include "platform/ui/window_model.h"
 #include "res/resource.h"
 #include "res/resources.h"
 #include "sim/factory_camera.h"
@@ -75,8 +76,9 @@ void MakePausingModel(sim::Camera& camera) {
     put(0x160 + 39, 0x6700);
 }
 
+// The worker has ended and no box is up: a user can close the dialog now.
 bool UpdateEnded() {
-    return rt::RunningThreadCount() == 0;
+    return rt::RunningThreadCount() == 0 && ui::OpenBoxes().empty();
 }
 
 } // namespace

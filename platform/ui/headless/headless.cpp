@@ -119,6 +119,9 @@ void HeadlessBackend::WaitForEvents() {
     }
     // A call posted before `seen` was read would wake nobody.
     if (HasPosted()) return;
+    // Taken before the step's condition: a worker that ends while the condition is tested would
+    // otherwise leave the run looking stalled with the condition not tested since.
+    const bool quiescent = Quiescent();
     if (step.act && step.when()) {
         {
             std::lock_guard lock(m_mutex);
@@ -127,7 +130,7 @@ void HeadlessBackend::WaitForEvents() {
         step.act();
         return;
     }
-    if (Quiescent()) {
+    if (quiescent) {
         const std::vector<Box*> boxes = OpenBoxes();
         if (!boxes.empty()) {
             Box* box = boxes.back();
