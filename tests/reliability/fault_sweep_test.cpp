@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace reliability {
 namespace {
@@ -44,7 +43,7 @@ TEST_P(FaultSweep, EveryRunEndsAndClaimsSuccessOnlyWithTheImageInFlash) {
     std::snprintf(name, sizeof name, "sweep-%s-%d", size.c_str(), sampling.shard);
     Tally::Forget(name);
     Tally tally;
-    int reported = 0;
+    int unsound = 0;
     for (size_t kindIndex = 0; kindIndex < kFaultKinds.size(); ++kindIndex) {
         const FaultKind kind = kFaultKinds[kindIndex];
         // Each kind starts the stride at another index, so that a sample still reaches every
@@ -71,7 +70,7 @@ TEST_P(FaultSweep, EveryRunEndsAndClaimsSuccessOnlyWithTheImageInFlash) {
             const bool sound = !r.stalled && r.ending != Ending::Other &&
                                r.virtualMs <= kVirtualLimitMs &&
                                (r.ending != Ending::Complete || r.flashIsImage);
-            if (!sound && reported++ < kReportedFaults)
+            if (!sound && unsound++ < kReportedFaults)
                 ADD_FAILURE() << FaultName(kind) << " at request " << k << " (" << PhaseName(phase)
                               << "): ending " << EndingName(r.ending) << ", flash is image "
                               << r.flashIsImage << ", stalled " << r.stalled << ", " << r.virtualMs
@@ -82,7 +81,8 @@ TEST_P(FaultSweep, EveryRunEndsAndClaimsSuccessOnlyWithTheImageInFlash) {
                 tally.Add(row, static_cast<Phase>(p), "max ms",
                           static_cast<int>(maxMs[static_cast<size_t>(p)]));
     }
-    EXPECT_EQ(reported, 0);
+    EXPECT_EQ(unsound, 0) << "runs that stalled, ran past the time limit or said \"Update "
+                             "complete!\" without the image in the flash";
 
     tally.Save(name);
     std::printf("%zu requests in a clean run; every %d-th index, shard %d of %d\n%s",

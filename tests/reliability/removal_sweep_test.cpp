@@ -26,10 +26,18 @@ struct RemovalSeen {
     bool progressVisible = false;
     bool doneEverVisible = false;
     bool stalled = false;
+    // Texts, visibility and progress of the dialog's controls changed after the removal.
+    std::vector<ui::headless::Event> changesAfter;
 };
 
+bool IsContentChange(ui::Change what) {
+    return what == ui::Change::Text || what == ui::Change::Visibility ||
+           what == ui::Change::Range || what == ui::Change::Position;
+}
+
 // Sound when the removal came, nothing reached the camera after it, the boxes are `before` and
-// then the removal box, and the status line says the update failed.
+// then the removal box, and the only change to the controls since is the status line's
+// "Update falied".
 std::string Judge(const RemovalSeen& s, const std::vector<std::wstring>& before) {
     if (!s.pulled) return "never pulled";
     if (s.requests != s.requestsAtRemoval)
@@ -44,6 +52,14 @@ std::string Judge(const RemovalSeen& s, const std::vector<std::wstring>& before)
         removal.ownerDialog != static_cast<UINT>(IDD_UPDATER_DIALOG))
         return "removal box caption, style or owner";
     if (s.status != L"Update falied") return "status line";
+    // Only the removal handler's own text: the worker changes nothing after the removal.
+    const auto& after = s.changesAfter;
+    if (after.size() != 1 || after[0].windowId != IDC_STATUS || after[0].what != ui::Change::Text ||
+        after[0].text != L"Update falied") {
+        std::string ids;
+        for (const auto& e : after) ids += " " + std::to_string(e.windowId);
+        return std::to_string(after.size()) + " changes after the removal, to controls" + ids;
+    }
     if (!s.progressVisible || s.doneEverVisible) return "progress bar or done line";
     if (s.stalled) return "stalled";
     return {};
@@ -56,6 +72,7 @@ public:
     void PullNow() {
         if (m_pulled.exchange(true)) return;
         m_requestsAtRemoval = run.camera->RequestCount();
+        m_eventsAtRemoval = run.ui.backend.Events().size();
         run.PullCamera();
     }
 
@@ -70,6 +87,10 @@ public:
         s.progressVisible = run.ui.backend.State(IDD_UPDATER_DIALOG, IDC_PROGRESS).visible;
         s.doneEverVisible = run.ui.backend.State(IDD_UPDATER_DIALOG, IDC_DONE).everVisible;
         s.stalled = run.ui.backend.Stalled();
+        const auto events = run.ui.backend.Events();
+        for (size_t i = m_eventsAtRemoval; i < events.size(); ++i)
+            if (events[i].windowId != 0 && IsContentChange(events[i].what))
+                s.changesAfter.push_back(events[i]);
         return s;
     }
 
@@ -78,6 +99,7 @@ public:
 private:
     std::atomic<bool> m_pulled{false};
     int m_requestsAtRemoval = -1;
+    size_t m_eventsAtRemoval = 0;
 };
 
 // Pulled out right after the worker's request `index`.
