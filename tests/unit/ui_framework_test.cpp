@@ -215,6 +215,7 @@ TEST(Resources, StringsComeInThePreferredLanguageAndMissingOnesAreEmpty) {
 }
 
 TEST(Resources, TemplatesCarryTheirStylesAndControls) {
+    ui::SetResourceModule(&res::Module());
     const ui::DialogTemplate* main = ui::FindDialogTemplate(IDD_UPDATER_DIALOG);
     const ui::DialogTemplate* about = ui::FindDialogTemplate(IDD_ABOUTBOX);
     ASSERT_TRUE(main && about);
