@@ -16,7 +16,7 @@ constexpr uint64_t kVirtualLimitMs = 120'000;
 constexpr int kReportedFaults = 20;
 
 const std::vector<std::string> kColumns = {"complete",    "failed",     "refused", "other",
-                                           "wrong flash", "image kept", "max ms"};
+                                           "false success", "false alarm", "max ms"};
 
 struct SweepCase {
     const char* name;
@@ -62,8 +62,8 @@ TEST_P(FaultSweep, EveryRunEndsAndClaimsSuccessOnlyWithTheImageInFlash) {
             }
             tally.Add(row, phase, EndingName(r.ending));
             if (r.ending == Ending::Complete && !r.flashIsImage)
-                tally.Add(row, phase, "wrong flash");
-            if (r.ending == Ending::Failed && r.flashIsImage) tally.Add(row, phase, "image kept");
+                tally.Add(row, phase, "false success");
+            if (r.ending == Ending::Failed && r.flashIsImage) tally.Add(row, phase, "false alarm");
             uint64_t& longest = maxMs[static_cast<size_t>(phase)];
             longest = std::max(longest, r.virtualMs);
 

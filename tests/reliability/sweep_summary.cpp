@@ -23,10 +23,10 @@ struct Sweep {
 const Sweep kSweeps[] = {
     {"sweep-64K-",
      "Fault at request k, 64 KiB image",
-     {"complete", "failed", "refused", "other", "wrong flash", "image kept", "max ms"}},
+     {"complete", "failed", "refused", "other", "false success", "false alarm", "max ms"}},
     {"sweep-128K-",
      "Fault at request k, 128 KiB image",
-     {"complete", "failed", "refused", "other", "wrong flash", "image kept", "max ms"}},
+     {"complete", "failed", "refused", "other", "false success", "false alarm", "max ms"}},
     {"corruption-",
      "Silent corruption of request k",
      {"runs", "complete", "unnoticed", "failed", "false alarm", "refused"},
