@@ -72,7 +72,7 @@ std::string Tally::Table(const std::vector<std::string>& columns) const {
         std::snprintf(cell, sizeof cell, "  %-17s", "phase");
         out << cell;
         for (const std::string& column : columns) {
-            std::snprintf(cell, sizeof cell, " %12s", column.c_str());
+            std::snprintf(cell, sizeof cell, " %13s", column.c_str());
             out << cell;
         }
         out << '\n';
@@ -84,7 +84,7 @@ std::string Tally::Table(const std::vector<std::string>& columns) const {
             for (size_t c = 0; c < columns.size(); ++c) {
                 const int n = Count(row, static_cast<Phase>(p), columns[c]);
                 sums[c] = IsMaximum(columns[c]) ? std::max(sums[c], n) : sums[c] + n;
-                std::snprintf(cell, sizeof cell, " %12d", n);
+                std::snprintf(cell, sizeof cell, " %13d", n);
                 out << cell;
             }
             out << '\n';
@@ -92,7 +92,7 @@ std::string Tally::Table(const std::vector<std::string>& columns) const {
         std::snprintf(cell, sizeof cell, "  %-17s", "all");
         out << cell;
         for (int n : sums) {
-            std::snprintf(cell, sizeof cell, " %12d", n);
+            std::snprintf(cell, sizeof cell, " %13d", n);
             out << cell;
         }
         out << '\n';
