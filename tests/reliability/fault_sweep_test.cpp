@@ -15,7 +15,7 @@ namespace {
 constexpr uint64_t kVirtualLimitMs = 120'000;
 constexpr int kReportedFaults = 20;
 
-const std::vector<std::string> kColumns = {"complete",    "failed",     "refused", "other",
+const std::vector<std::string> kColumns = {"complete",      "failed",      "refused", "other",
                                            "false success", "false alarm", "max ms"};
 
 struct SweepCase {
