@@ -22,9 +22,9 @@ TEST_F(SuccessfulRun, RewritesTheFlashAndReportsDone) {
     EXPECT_TRUE(Control(IDC_PROGRESS).visible);
     EXPECT_EQ(Control(IDC_PROGRESS).rangeMax, 1000);
     EXPECT_EQ(Control(IDC_PROGRESS).position, 999);
-    // The whole image but its last eight bytes.
+    // The whole image, its last block included.
     const std::vector<uint8_t>& flash = camera->controller.flash.memory;
-    EXPECT_TRUE(std::equal(image.begin(), image.end() - 8, flash.begin()));
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
     // The restart is the last request: the worker's second camera search asks nothing and
     // leaves the device object as the start-up search left it.
     EXPECT_EQ(TraceLines(*camera).back(), "S1 73 10 00 00");
