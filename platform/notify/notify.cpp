@@ -1,7 +1,9 @@
 #include "platform/notify/notify.h"
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace notify {
 namespace {
@@ -30,6 +32,19 @@ void Broadcast(UINT event, const DEV_BROADCAST_HDR* data) {
         if (!isInterface || r.classGuid == item->dbcc_classguid) recipients.push_back(r.recipient);
     for (HWND hwnd : recipients)
         SendMessageW(hwnd, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(data));
+}
+
+void BroadcastInterface(UINT event, const GUID& classGuid, const std::wstring& name) {
+    const size_t bytes = sizeof(DEV_BROADCAST_DEVICEINTERFACE_W) + name.size() * sizeof(wchar_t);
+    auto storage = std::make_unique<std::byte[]>(bytes);
+    auto* item = new (storage.get()) DEV_BROADCAST_DEVICEINTERFACE_W{};
+    item->dbcc_size = static_cast<DWORD>(bytes);
+    item->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    item->dbcc_classguid = classGuid;
+    wchar_t* text = item->dbcc_name;
+    for (size_t i = 0; i < name.size(); ++i) text[i] = name[i];
+    text[name.size()] = L'\0';
+    Broadcast(event, reinterpret_cast<const DEV_BROADCAST_HDR*>(item));
 }
 
 void ResetForTests() {

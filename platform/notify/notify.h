@@ -64,6 +64,10 @@ std::vector<Registration> Registrations();
 // each was handled. A worker that is abandoned meanwhile stops waiting.
 void Broadcast(UINT event, const DEV_BROADCAST_HDR* data);
 
+// Broadcasts `event` for the device interface `name` of class `classGuid` (a
+// DEV_BROADCAST_DEVICEINTERFACE_W with the name after its fixed part).
+void BroadcastInterface(UINT event, const GUID& classGuid, const std::wstring& name);
+
 // Tests: forgets every registration.
 void ResetForTests();
 

@@ -145,6 +145,11 @@ public:
     virtual void Wake() = 0;
     // GetSystemMetrics.
     virtual int SystemMetric(int index);
+    // Watches a descriptor (user-interface thread): while the modal loops wait, `ready` runs on
+    // this thread whenever the descriptor can be read. False when the back end cannot watch
+    // descriptors. Unwatch ends it.
+    virtual bool WatchDescriptor(int, std::function<void()>) { return false; }
+    virtual void UnwatchDescriptor(int) {}
 };
 
 // The executable installs its back end at start, on the thread that becomes the

@@ -142,6 +142,13 @@ public:
 
 } // namespace
 
+HRESULT CreateSystemDeviceEnum(REFIID iid, void** object) {
+    auto* devEnum = new SystemDeviceEnum();
+    const HRESULT hr = devEnum->QueryInterface(iid, object);
+    devEnum->Release();
+    return hr;
+}
+
 DeviceId AddDevice(DeviceSpec spec) {
     auto device = std::make_shared<Device>();
     device->spec = std::move(spec);
@@ -204,17 +211,3 @@ void FailNextFrom(int call, HRESULT status) {
 }
 
 } // namespace devenum::sim
-
-HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
-                         void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (!IsComInitializedOnThisThread()) return CO_E_NOTINITIALIZED;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    if (!(clsid == CLSID_SystemDeviceEnum) || (context & CLSCTX_INPROC_SERVER) == 0)
-        return REGDB_E_CLASSNOTREG;
-    auto* devEnum = new devenum::sim::SystemDeviceEnum();
-    const HRESULT hr = devEnum->QueryInterface(iid, object);
-    devEnum->Release();
-    return hr;
-}

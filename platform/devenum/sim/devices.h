@@ -34,6 +34,9 @@ struct DeviceSpec {
 
 using DeviceId = int;
 
+// The system device enumerator over this list (CoCreateInstance of this back end makes it).
+HRESULT CreateSystemDeviceEnum(REFIID iid, void** object);
+
 DeviceId AddDevice(DeviceSpec spec);
 // A device with a camera, a friendly name and a device path made from the name.
 DeviceId AddCamera(const std::wstring& friendlyName, std::shared_ptr<::sim::Camera> camera);

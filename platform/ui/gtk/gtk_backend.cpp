@@ -2,6 +2,8 @@
 
 #include "platform/ui/gtk/message_box.h"
 
+#include <glib-unix.h>
+
 namespace ui::gtk {
 namespace {
 
@@ -32,6 +34,7 @@ bool StartGtk(int* argc, char*** argv) {
 }
 
 GtkBackend::~GtkBackend() {
+    for (auto& [fd, watch] : m_watches) g_source_remove(watch->source);
     for (auto& [box, view] : m_boxes) {
         g_signal_handlers_disconnect_by_data(view->widget, view.get());
         gtk_widget_destroy(view->widget);
@@ -97,6 +100,30 @@ void GtkBackend::WaitForEvents() {
 
 void GtkBackend::Wake() {
     g_main_context_wakeup(nullptr);
+}
+
+bool GtkBackend::WatchDescriptor(int fd, std::function<void()> ready) {
+    UnwatchDescriptor(fd);
+    auto watch = std::make_unique<Watch>();
+    watch->ready = std::move(ready);
+    watch->source = g_unix_fd_add(fd, G_IO_IN, OnDescriptorReady, watch.get());
+    if (watch->source == 0) return false;
+    m_watches[fd] = std::move(watch);
+    return true;
+}
+
+void GtkBackend::UnwatchDescriptor(int fd) {
+    auto it = m_watches.find(fd);
+    if (it == m_watches.end()) return;
+    g_source_remove(it->second->source);
+    m_watches.erase(it);
+}
+
+gboolean GtkBackend::OnDescriptorReady(gint, GIOCondition, gpointer data) {
+    // A copy: the handler may end this very watch.
+    const std::function<void()> ready = static_cast<Watch*>(data)->ready;
+    ready();
+    return G_SOURCE_CONTINUE;
 }
 
 } // namespace ui::gtk

@@ -8,6 +8,7 @@
 #include "platform/ui/gtk/dialog_view.h"
 #include "platform/ui/window_model.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -31,8 +32,17 @@ public:
     void BoxClosed(Box& box) override;
     void WaitForEvents() override;
     void Wake() override;
+    // A GLib source in the default main context.
+    bool WatchDescriptor(int fd, std::function<void()> ready) override;
+    void UnwatchDescriptor(int fd) override;
 
 private:
+    struct Watch {
+        guint source = 0;
+        std::function<void()> ready;
+    };
+    static gboolean OnDescriptorReady(gint fd, GIOCondition, gpointer watch);
+
     struct BoxView {
         Box* box = nullptr;
         GtkWidget* widget = nullptr;
@@ -41,6 +51,7 @@ private:
 
     std::map<const Window*, std::unique_ptr<DialogView>> m_views;
     std::map<const Box*, std::unique_ptr<BoxView>> m_boxes;
+    std::map<int, std::unique_ptr<Watch>> m_watches;
 };
 
 } // namespace ui::gtk

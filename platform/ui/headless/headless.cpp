@@ -146,6 +146,12 @@ void HeadlessBackend::WaitForEvents() {
         Stall();
         return;
     }
+    if (m_descriptors.Watching()) {
+        // Wake writes to the poll's pipe, so a wake since `seen` ends the poll at once.
+        if (!m_descriptors.Wait(std::chrono::duration_cast<std::chrono::milliseconds>(kStallLimit)))
+            Stall();
+        return;
+    }
     std::unique_lock lock(m_mutex);
     if (!m_woken.wait_for(lock, kStallLimit, [&] { return m_wakes != seen; })) {
         lock.unlock();
@@ -167,6 +173,15 @@ void HeadlessBackend::Wake() {
         ++m_wakes;
     }
     m_woken.notify_all();
+    m_descriptors.Wake();
+}
+
+bool HeadlessBackend::WatchDescriptor(int fd, std::function<void()> ready) {
+    return m_descriptors.Watch(fd, std::move(ready));
+}
+
+void HeadlessBackend::UnwatchDescriptor(int fd) {
+    m_descriptors.Unwatch(fd);
 }
 
 int HeadlessBackend::SystemMetric(int index) {

@@ -9,6 +9,7 @@
 // modal loop ends and Stalled() tells.
 #pragma once
 #include "platform/ui/gdi.h"
+#include "platform/ui/headless/descriptor_wait.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/window_model.h"
@@ -79,6 +80,9 @@ public:
     void WaitForEvents() override;
     void Wake() override;
     int SystemMetric(int index) override;
+    // Watched descriptors are polled while the loop waits (where poll exists).
+    bool WatchDescriptor(int fd, std::function<void()> ready) override;
+    void UnwatchDescriptor(int fd) override;
 
     // The script: runs `act` on the user-interface thread once it is idle and `when` holds.
     // Steps run one at a time, in order.
@@ -132,6 +136,7 @@ private:
     int m_iconCx = 32;
     int m_iconCy = 32;
     bool m_stalled = false;
+    DescriptorWait m_descriptors;
 };
 
 // Installs a headless back end for the life of the scope; the calling thread becomes the

@@ -1,0 +1,16 @@
+// The updater on real cameras, with the Linux back ends linked in and a dialog back end
+// installed: removal notices come through libudev, and a user who may not open a camera's node
+// learns what access is missing instead of being told there is no camera.
+#pragma once
+#include <string>
+
+namespace program {
+
+// The text shown when cameras are listed that this user may not open; empty when there are none.
+std::wstring AccessProblemText();
+
+// Runs the program (user-interface thread, back end and resources set): the access check, then
+// the application with device removals watched. Returns the program's exit code.
+int RunOnLinux(const std::wstring& programPath);
+
+} // namespace program
