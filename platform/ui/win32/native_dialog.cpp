@@ -228,7 +228,13 @@ void SetIconic(Handle dialog, bool iconic) {
 }
 
 void SetEnabled(Handle window, bool enabled) {
-    EnableWindow(static_cast<HWND>(window), enabled ? TRUE : FALSE);
+    HWND w = static_cast<HWND>(window);
+    EnableWindow(w, enabled ? TRUE : FALSE);
+    // A box or an owned dialog that closed while its owner was still disabled could not hand the
+    // activation back: the owner takes it when it is enabled again.
+    if (!enabled || (GetWindowLongW(w, GWL_STYLE) & WS_CHILD) || !IsWindowVisible(w)) return;
+    HWND active = GetActiveWindow();
+    if (!active || !IsWindowVisible(active)) SetActiveWindow(w);
 }
 
 void SetProgressRange(Handle bar, int low, int high) {
