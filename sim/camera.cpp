@@ -57,17 +57,20 @@ private:
     std::shared_ptr<Camera> m_camera;
 };
 
-// The capture filter hands out a fresh control or topology interface on each request.
+// The capture filter hands out its one control interface, reference-counted, as a driver's
+// filter does, so a request costs no allocation; a topology interface is made per request.
 class Filter final : public ComObject<IBaseFilter> {
 public:
     explicit Filter(std::shared_ptr<Camera> camera)
-        : ComObject(IID_IBaseFilter), m_camera(std::move(camera)) {}
+        : ComObject(IID_IBaseFilter), m_camera(camera),
+          m_control(new Control(std::move(camera), kFilterScope)) {}
 
 protected:
     HRESULT QueryOther(REFIID iid, void** object) override {
         if (iid == IID_IKsControl) {
             if (m_camera->ControlRefused()) return E_NOINTERFACE;
-            *object = static_cast<IKsControl*>(new Control(m_camera, kFilterScope));
+            m_control->AddRef();
+            *object = static_cast<IKsControl*>(m_control.Get());
             return S_OK;
         }
         if (iid == IID_IKsTopologyInfo) {
@@ -80,6 +83,7 @@ protected:
 
 private:
     std::shared_ptr<Camera> m_camera;
+    ComPtr<Control> m_control;
 };
 
 // Where the data sits that a request carries: [first, first + count) of its buffer.
