@@ -1,14 +1,18 @@
 #include "bench/figures.h"
 
 #include "bench/scenario.h"
+#include "bench/traced_update.h"
 
 #include <cstdio>
+#include <fstream>
+#include <thread>
 
 namespace bench {
 namespace {
 
-constexpr double kHostPerRequestTarget = 0.5e-6;
+constexpr double kPerRequestTarget = 0.5e-6;
 constexpr double kShareTarget = 0.01;
+constexpr int32_t kSizes[] = {k64K, k128K};
 
 const char* Verdict(bool met) {
     return met ? "ok" : "OVER";
@@ -18,9 +22,9 @@ void Line(const char* text) {
     std::printf("%s\n", text);
 }
 
-void Row(const char* name, const std::string& small, const std::string& large,
+void Row(const std::string& name, const std::string& a, const std::string& b,
          const std::string& target = "", const std::string& verdict = "") {
-    std::printf("  %-48s %14s %14s   %-10s %s\n", name, small.c_str(), large.c_str(),
+    std::printf("  %-54s %24s %24s   %-16s %s\n", name.c_str(), a.c_str(), b.c_str(),
                 target.c_str(), verdict.c_str());
 }
 
@@ -30,81 +34,122 @@ std::string Format(const char* format, double value) {
     return text;
 }
 
-struct UpdateFigures {
-    bool measured = false;
-    std::string error;
-    double requests = 0;
-    double updateCpuPerRequest = 0;
-    double cameraCpuPerRequest = 0;
-    double hostPerRequest = 0;
-    double hostPerUpdate = 0;
-    double modelledSeconds = 0;
-    double share = 0;
+std::string Count(int n) {
+    return std::to_string(n);
+}
+
+// "0.201 us [0.195-0.230]": the median, then the range over the runs.
+std::string Spreaded(const Spread& s, double scale, const char* unit, const char* format) {
+    if (!s.measured) return "-";
+    const std::string f = format;
+    char text[96];
+    std::snprintf(text, sizeof text, (f + " %s [" + f + "-" + f + "]").c_str(), s.median * scale,
+                  unit, s.min * scale, s.max * scale);
+    return text;
+}
+
+Spread Scaled(Spread s, double factor) {
+    s.median *= factor;
+    s.min *= factor;
+    s.max *= factor;
+    return s;
+}
+
+struct Modelled {
+    int requests = 0;
+    double transfers = 0;
+    double pauses = 0;
+    double Total() const { return transfers + pauses; }
 };
 
-UpdateFigures UpdateOf(const Collector& results, int32_t size) {
-    UpdateFigures f;
-    const std::string label = size == k64K ? "64K" : "128K";
-    const auto update = results.Find(kUpdateBench + label);
-    const auto camera = results.Find(kCameraAloneBench + label);
-    if (!update || !camera) {
-        f.error = "not run";
-        return f;
-    }
-    if (!update->error.empty() || !camera->error.empty()) {
-        f.error = update->error.empty() ? camera->error : update->error;
-        return f;
-    }
-    const TracedUpdate& traced = TracedUpdateOf(size);
-    f.measured = true;
-    f.requests = update->counters.at("requests");
-    f.updateCpuPerRequest = update->cpuSeconds / f.requests;
-    f.cameraCpuPerRequest = camera->cpuSeconds / camera->counters.at("requests");
-    f.hostPerRequest = f.updateCpuPerRequest - f.cameraCpuPerRequest;
-    f.hostPerUpdate = f.hostPerRequest * f.requests;
-    f.modelledSeconds = f.requests * kTransferSeconds + traced.pausedMs / 1000.0;
-    f.share = f.hostPerUpdate / f.modelledSeconds;
-    return f;
+Modelled ModelledMinimum(int32_t size) {
+    const TracedUpdate& run = TracedUpdateOf(size);
+    Modelled m;
+    m.requests = static_cast<int>(run.trace.size());
+    m.transfers = m.requests * kTransferSeconds;
+    m.pauses = static_cast<double>(run.pausedMs) / 1000;
+    return m;
 }
 
-std::string Us(double seconds) {
-    return Format("%.3f us", seconds * 1e6);
-}
-
-void PrintUpdate(const UpdateFigures& s, const UpdateFigures& l) {
-    Line("1. Host overhead per extension-unit request (CPU time, no transport latency)");
+void PrintCost(const Figures& f) {
+    Line("1. Cost per extension-unit request on the simulated camera");
+    const InstructionCount& s = f.instructions[0];
+    const InstructionCount& l = f.instructions[1];
+    Row("requests of the update", Count(s.requests), Count(l.requests));
+    Line("   instructions per request, counted by callgrind over one whole update");
     if (!s.measured || !l.measured) {
-        Row("not measured", s.error, l.error);
-        return;
+        Row("  not measured", s.error, l.error);
+    } else {
+        Row("  the system's own (above the extension-unit port)", Format("%.1f", s.system),
+            Format("%.1f", l.system));
+        Row("  the simulated camera (below the port)", Format("%.1f", s.camera),
+            Format("%.1f", l.camera));
+        Row("  whole", Format("%.1f", s.whole), Format("%.1f", l.whole));
     }
-    Row("whole update, per request (host + camera)", Us(s.updateCpuPerRequest),
-        Us(l.updateCpuPerRequest));
-    Row("simulated camera alone, the same requests", Us(s.cameraCpuPerRequest),
-        Us(l.cameraCpuPerRequest));
-    const bool met =
-        s.hostPerRequest <= kHostPerRequestTarget && l.hostPerRequest <= kHostPerRequestTarget;
-    Row("host overhead per request", Us(s.hostPerRequest), Us(l.hostPerRequest), "<= 0.5 us",
-        Verdict(met));
-    Line("");
-    Line("2. Share of the physical limit (host time / modelled minimum of the same update)");
-    Row("requests of the update", Format("%.0f", s.requests), Format("%.0f", l.requests));
-    Row("modelled minimum: requests x 125 us + pauses", Format("%.3f s", s.modelledSeconds),
-        Format("%.3f s", l.modelledSeconds));
-    Row("host time of the update", Format("%.3f ms", s.hostPerUpdate * 1e3),
-        Format("%.3f ms", l.hostPerUpdate * 1e3));
-    const bool shareMet = s.share <= kShareTarget && l.share <= kShareTarget;
-    Row("share", Format("%.4f %%", s.share * 100), Format("%.4f %%", l.share * 100), "<= 1 %",
-        Verdict(shareMet));
+    Line("   CPU time per request, system and camera together, median [min-max] of the runs");
+    Spread perRequest[2];
+    std::string text[2];
+    for (int i = 0; i < 2; ++i) {
+        const auto time = f.times.Find(kUpdateBench + SizeLabel(kSizes[i]));
+        if (!time || !time->error.empty()) {
+            text[i] = time ? time->error : "not run";
+            continue;
+        }
+        perRequest[i] = Scaled(time->cpuSeconds, 1.0 / time->counters.at("requests"));
+        text[i] = Spreaded(perRequest[i], 1e6, "us", "%.3f");
+    }
+    const bool measured = perRequest[0].measured && perRequest[1].measured;
+    const bool met = measured && perRequest[0].max <= kPerRequestTarget &&
+                     perRequest[1].max <= kPerRequestTarget;
+    Row("  whole cost, " + Count(kRuns) + " runs", text[0], text[1], "<= 0.5 us (all)",
+        measured ? Verdict(met) : "");
 }
 
-void PrintPhases(const PhaseTable& phases) {
-    Line("3. Requests by phase against the least each phase needs on this camera");
+void PrintModelled(const Figures& f) {
+    Line("2. The least time the update takes on a high-speed camera (modelled), and its CPU time");
+    const Modelled s = ModelledMinimum(k64K);
+    const Modelled l = ModelledMinimum(k128K);
+    Row(Format("transfers: requests x %.0f us", kTransferSeconds * 1e6),
+        Format("%.3f s", s.transfers), Format("%.3f s", l.transfers));
+    Line("     (one control transfer per high-speed microframe: 8 microframes per 1 ms frame)");
+    Row("pauses the procedure sleeps", Format("%.3f s", s.pauses), Format("%.3f s", l.pauses));
+    Row("modelled minimum", Format("%.3f s", s.Total()), Format("%.3f s", l.Total()));
+    if (!f.driver) {
+        Line("  real uvcvideo driver: not measured (run scripts/usb-e2e)");
+    } else if (f.driver->empty()) {
+        std::printf("  real uvcvideo driver: no figures in %s\n", f.driverFiguresPath.c_str());
+    } else {
+        std::printf("  real uvcvideo driver, from %s:\n", f.driverFiguresPath.c_str());
+        for (const DriverFigure& d : *f.driver) Row("  " + d.name, d.value + " " + d.unit, "");
+    }
+    std::string text[2];
+    Spread shares[2];
+    for (int i = 0; i < 2; ++i) {
+        const auto time = f.times.Find(kUpdateBench + SizeLabel(kSizes[i]));
+        if (!time || !time->error.empty()) continue;
+        const Spread& cpu = time->cpuSeconds;
+        text[i] = Spreaded(cpu, 1e3, "ms", "%.2f");
+        shares[i] = Scaled(cpu, 1 / (i == 0 ? s : l).Total());
+    }
+    Row("CPU time of the update, system and camera", text[0], text[1]);
+    const bool measured = shares[0].measured && shares[1].measured;
+    Row("its share of the modelled minimum", Spreaded(shares[0], 100, "%", "%.3f"),
+        Spreaded(shares[1], 100, "%", "%.3f"), "<= 1 % (all)",
+        measured ? Verdict(shares[0].max <= kShareTarget && shares[1].max <= kShareTarget) : "");
+}
+
+void PrintPhases(const Figures& f) {
+    Line("3. Requests by phase, against the least this procedure needs");
+    Line("   (the procedure identifies the flash twice: to lift its write protection and again to");
+    Line("   erase it; the 128 KiB GPIO preset reads three registers whose values it drops)");
     std::printf("  %-30s %9s %9s %9s %9s   %s\n", "", "64 KiB", "least", "128 KiB", "least",
                 "excess");
     int excessTotal = 0;
-    for (size_t p = 0; p < phases.small.size() && p < phases.large.size(); ++p) {
-        const PhaseCount& s = phases.small[p];
-        const PhaseCount& l = phases.large[p];
+    const std::vector<PhaseCount>& small = f.phases[0];
+    const std::vector<PhaseCount>& large = f.phases[1];
+    for (size_t p = 0; p < small.size() && p < large.size(); ++p) {
+        const PhaseCount& s = small[p];
+        const PhaseCount& l = large[p];
         const bool found = s.requests >= 0 && l.requests >= 0;
         const int excess = found ? (s.requests - s.least) + (l.requests - l.least) : 0;
         excessTotal += excess;
@@ -114,91 +159,90 @@ void PrintPhases(const PhaseTable& phases) {
                     : excess == 0 ? "0"
                                   : Format("%+.0f", excess).c_str());
     }
-    std::printf("  %-30s %51s   %s\n", "", "", excessTotal == 0 ? "none in excess" : "FINDING");
+    std::printf("  %-30s %39s   %s\n", "", "", excessTotal == 0 ? "none in excess" : "FINDING");
 }
 
-void PrintProgress(const Collector& results, const UpdateFigures& s) {
-    Line("4. Progress reporting, 64 KiB: the worker's progress and text calls into the UI thread");
-    Line("   (wall time per block of the programming pass, less the same pass without windows)");
-    Row("", "per block", "share", "target");
-    const auto none = results.Find(kNoWindowsBench);
-    if (!none || !none->error.empty() || !s.measured) {
-        Row("not measured", none ? none->error : "not run", "");
-        return;
-    }
-    Row("programming pass without windows (reference)", Us(none->realSeconds), "");
-    constexpr double kBlocks = k64K / 8;
-    const std::pair<const char*, std::string> faces[] = {
-        {"headless back end", kHeadlessBench},
-        {"GTK back end on an X display", kGtkBench},
+void PrintProgress(const Figures& f) {
+    Line("4. Progress reporting at a camera's pace, 64 KiB: every request takes the modelled");
+    Line("   transfer time (slept); at each new bar position the worker waits for the UI thread");
+    Line(("   median [min-max] over " + Count(kRuns) + " runs of each back end").c_str());
+    Row("", "headless", "GTK");
+    const ProgressCost& h = f.progress[0];
+    const ProgressCost& g = f.progress[1];
+    auto text = [](const ProgressCost& c, const auto& pick) {
+        return c.error.empty() ? pick(c) : c.error;
     };
-    double positions = 0;
-    std::string perHandOff[2];
-    for (size_t f = 0; f < std::size(faces); ++f) {
-        const auto& [title, name] = faces[f];
-        const auto face = results.Find(name);
-        if (!face || !face->error.empty()) {
-            Row(title, face ? face->error : "not run (no display)", "");
-            continue;
-        }
-        if (face->counters.count("positions") && face->counters.at("positions") > 0)
-            positions = face->counters.at("positions");
-        const double extra = face->realSeconds - none->realSeconds;
-        const double share = extra * kBlocks / s.modelledSeconds;
-        Row(title, Us(extra), Format("%.3f %%", share * 100), "< 1 %",
-            Verdict(share < kShareTarget));
-        if (positions > 0) perHandOff[f] = Us(extra * kBlocks / positions);
-    }
-    if (positions <= 0) return;
-    // Only a position the bar does not show yet is handed over; the others are answered at once.
-    Row("hand-offs to the UI thread per update", Format("%.0f", positions), "");
-    Row("cost per hand-off: headless, GTK", perHandOff[0], perHandOff[1]);
-    const auto trip = results.Find(kRoundTripBench);
-    if (!trip || !trip->error.empty()) return;
-    const double floorShare = positions * trip->realSeconds / s.modelledSeconds;
-    Row("floor: bare thread round trip, and its share", Us(trip->realSeconds),
-        Format("%.3f %%", floorShare * 100));
-    if (floorShare >= kShareTarget)
-        Line("  (the floor alone is over the target on this machine: waking the other thread, not "
-             "the work done, sets this figure)");
+    Row("hand-offs to the UI thread per update",
+        text(h, [](const ProgressCost& c) { return Count(c.handOffs); }),
+        text(g, [](const ProgressCost& c) { return Count(c.handOffs); }));
+    const auto us = [](const Spread ProgressCost::*field) {
+        return [field](const ProgressCost& c) { return Spreaded(c.*field, 1e6, "us", "%.1f"); };
+    };
+    Line("   the worker's time from one programmed block to the next:");
+    Row("  with a hand-off, median", text(h, us(&ProgressCost::handOffMedian)),
+        text(g, us(&ProgressCost::handOffMedian)));
+    Row("  with a hand-off, 90th percentile", text(h, us(&ProgressCost::handOffP90)),
+        text(g, us(&ProgressCost::handOffP90)));
+    Row("  without one (reference), median", text(h, us(&ProgressCost::plainMedian)),
+        text(g, us(&ProgressCost::plainMedian)));
+    const auto seconds = [](const Spread ProgressCost::*field) {
+        return [field](const ProgressCost& c) { return Spreaded(c.*field, 1, "s", "%.3f"); };
+    };
+    Row("paced update as modelled: transfers + pauses",
+        text(h, seconds(&ProgressCost::modelledSeconds)),
+        text(g, seconds(&ProgressCost::modelledSeconds)));
+    Row("  as it ran here (the sleeps overshoot)", text(h, seconds(&ProgressCost::ranSeconds)),
+        text(g, seconds(&ProgressCost::ranSeconds)));
+    const auto share = [](const ProgressCost& c) { return Spreaded(c.share, 100, "%", "%.3f"); };
+    const bool measured = h.error.empty() && g.error.empty();
+    const bool met = measured && h.share.median < kShareTarget && g.share.median < kShareTarget;
+    Row("all hand-offs' share of the paced update as modelled", text(h, share), text(g, share),
+        "< 1 % (median)", measured ? Verdict(met) : "");
 }
 
-void PrintMemory(const std::vector<PeakMemory>& peaks) {
-    Line("5. Peak memory of the whole program during a 128 KiB update (resident set)");
-    for (const PeakMemory& p : peaks) {
-        const std::string title = p.face + " back end: peak, at the start";
-        if (!p.measured) {
-            Row(title.c_str(), "not run (no display)", "");
+void PrintMemory(const Figures& f) {
+    Line("5. Memory of the whole program over a 128 KiB update on the simulated camera, each");
+    Line("   program started alone (peak resident set as the kernel counts it; peak proportional");
+    Line("   set, shared pages split among their users, sampled every millisecond)");
+    Row("", "peak RSS", "peak PSS");
+    for (const MemoryFigure& m : f.memory) {
+        if (!m.error.empty()) {
+            Row(m.label, m.error, "");
             continue;
         }
-        if (!p.updated) {
-            Row(title.c_str(), "update failed", "");
-            continue;
-        }
-        Row(title.c_str(), Format("%.1f MiB", p.peakKb / 1024.0),
-            Format("%.1f MiB", p.baseKb / 1024.0));
+        Row(m.label, Format("%.1f MiB", m.peakRssKb / 1024.0),
+            Format("%.1f MiB", m.peakPssKb / 1024.0));
     }
 }
 
 } // namespace
 
-void PrintTable(const Collector& results, const PhaseTable& phases,
-                const std::vector<PeakMemory>& peaks) {
-    const UpdateFigures small = UpdateOf(results, k64K);
-    const UpdateFigures large = UpdateOf(results, k128K);
+void PrintTable(const Figures& f) {
 #ifdef NDEBUG
     Line("camera-updater benchmarks: release build, simulated camera, sleeps on a virtual clock");
 #else
     Line("camera-updater benchmarks: NOT a release build, the figures do not stand for the system");
 #endif
+    std::printf("machine: %u cores; load average %s at the start, %s at the end (timed figures\n"
+                "move with it, counted ones do not)\n",
+                std::thread::hardware_concurrency(), f.loadAtStart.c_str(), f.loadAtEnd.c_str());
     Row("", "64 KiB", "128 KiB", "target");
-    PrintUpdate(small, large);
+    PrintCost(f);
     Line("");
-    PrintPhases(phases);
+    PrintModelled(f);
     Line("");
-    PrintProgress(results, small);
+    PrintPhases(f);
     Line("");
-    PrintMemory(peaks);
+    PrintProgress(f);
+    Line("");
+    PrintMemory(f);
+}
+
+std::string LoadAverages() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 void Collector::ReportRuns(const std::vector<Run>& runs) {
@@ -208,12 +252,19 @@ void Collector::ReportRuns(const std::vector<Run>& runs) {
             m_figures[name].error = run.error_message;
             continue;
         }
-        if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+        if (run.run_type != Run::RT_Aggregate) continue;
         Figure& f = m_figures[name];
         const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
-        f.cpuSeconds = run.GetAdjustedCPUTime() / unit;
-        f.realSeconds = run.GetAdjustedRealTime() / unit;
-        for (const auto& [key, counter] : run.counters) f.counters[key] = counter.value;
+        const double cpu = run.GetAdjustedCPUTime() / unit;
+        f.cpuSeconds.measured = true;
+        if (run.aggregate_name == "median") {
+            f.cpuSeconds.median = cpu;
+            for (const auto& [key, counter] : run.counters) f.counters[key] = counter.value;
+        } else if (run.aggregate_name == "min") {
+            f.cpuSeconds.min = cpu;
+        } else if (run.aggregate_name == "max") {
+            f.cpuSeconds.max = cpu;
+        }
     }
 }
 

@@ -1,7 +1,11 @@
 // The benchmarks' names, and the one table that sets each figure beside its target.
 #pragma once
+#include "bench/instructions.h"
+#include "bench/memory.h"
 #include "bench/phases.h"
-#include "bench/whole_program.h"
+#include "bench/progress_cost.h"
+#include "bench/real_driver.h"
+#include "bench/spread.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,24 +17,21 @@
 namespace bench {
 
 inline const std::string kUpdateBench = "Update/";
-inline const std::string kCameraAloneBench = "CameraAlone/";
-inline const std::string kNoWindowsBench = "ProgrammingPerBlock/no-windows";
-inline const std::string kHeadlessBench = "ProgrammingPerBlock/headless";
-inline const std::string kGtkBench = "ProgrammingPerBlock/gtk";
-inline const std::string kRoundTripBench = "ThreadRoundTrip/condition-variable";
 
-void RegisterUpdateCost();
-void RegisterProgressCost();
+inline std::string SizeLabel(int32_t size) {
+    return size == 0x10000 ? "64K" : "128K";
+}
 
-// Keeps the median of every benchmark's repetitions and prints nothing.
+void RegisterUpdateTime();
+
+// Keeps the median, minimum and maximum of every benchmark's repetitions and prints nothing.
 class Collector : public benchmark::BenchmarkReporter {
 public:
     bool ReportContext(const Context&) override { return true; }
     void ReportRuns(const std::vector<Run>& runs) override;
 
     struct Figure {
-        double cpuSeconds = 0;  // per iteration
-        double realSeconds = 0; // per iteration
+        Spread cpuSeconds; // per iteration
         std::map<std::string, double> counters;
         std::string error;
     };
@@ -40,20 +41,21 @@ private:
     std::map<std::string, Figure> m_figures;
 };
 
-struct PeakMemory {
-    std::string face;
-    bool measured = false;
-    bool updated = false;
-    long baseKb = 0;
-    long peakKb = 0;
+struct Figures {
+    std::string loadAtStart; // the machine's load averages over 1, 5 and 15 minutes
+    std::string loadAtEnd;
+    Collector times;
+    InstructionCount instructions[2]; // 64 KiB, 128 KiB
+    std::vector<PhaseCount> phases[2];
+    ProgressCost progress[2]; // headless, GTK
+    std::vector<MemoryFigure> memory;
+    std::string driverFiguresPath;
+    std::optional<std::vector<DriverFigure>> driver;
 };
 
-struct PhaseTable {
-    std::vector<PhaseCount> small;
-    std::vector<PhaseCount> large;
-};
+void PrintTable(const Figures& figures);
 
-void PrintTable(const Collector& results, const PhaseTable& phases,
-                const std::vector<PeakMemory>& peaks);
+// The first three fields of /proc/loadavg.
+std::string LoadAverages();
 
 } // namespace bench

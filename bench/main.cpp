@@ -1,6 +1,7 @@
-// Runs every benchmark, then prints the one table. Started with --whole-program=<face>, it is
-// instead the child that runs the whole program once on a 128 KiB update and reports its
-// memory, so the figure is the program's own and not the benchmarks'.
+// Measures every figure, then prints the one table. Started with --whole-program=gtk, it is
+// instead the child that runs the whole program once on a 128 KiB update with the GTK back end,
+// so that its memory is the program's own and not the benchmarks'.
+#include "bench/child_process.h"
 #include "bench/figures.h"
 #include "bench/phases.h"
 #include "bench/scenario.h"
@@ -12,68 +13,51 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-constexpr char kChildFlag[] = "--whole-program=";
+constexpr char kDriverFigures[] = "--usb-e2e-figures=";
 
-int RunChild(const std::string& faceName, int argc, char** argv) {
-    const bench::Face face = faceName == "gtk" ? bench::Face::Gtk : bench::Face::Headless;
-    if (face == bench::Face::Gtk && !bench::StartGtkFace(&argc, &argv)) return 2;
-    const bench::ProgramRun run = bench::RunWholeProgram(face, bench::k128K);
-    std::printf("%d %ld %ld\n", run.updated ? 1 : 0, run.peakKb, run.baseKb);
+int RunGtkChild(int argc, char** argv) {
+    if (!bench::StartGtkFace(&argc, &argv)) return 2;
+    const bench::ProgramRun run = bench::RunWholeProgram(bench::Face::Gtk, bench::k128K, false);
+    bench::PrintEndReport(run.updated, run.requests.requests);
     return 0;
-}
-
-std::string ThisProgram() {
-    char path[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return {};
-    path[n] = 0;
-    return path;
-}
-
-bench::PeakMemory MeasureInChild(const std::string& face, const std::string& title) {
-    bench::PeakMemory peak;
-    peak.face = title;
-    const std::string program = ThisProgram();
-    if (program.empty()) return peak;
-    const std::string command = "'" + program + "' " + kChildFlag + face + " 2>/dev/null";
-    FILE* child = ::popen(command.c_str(), "r");
-    if (!child) return peak;
-    int updated = 0;
-    peak.measured = std::fscanf(child, "%d %ld %ld", &updated, &peak.peakKb, &peak.baseKb) == 3;
-    peak.updated = updated == 1;
-    if (::pclose(child) != 0) peak.measured = false;
-    return peak;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strncmp(argv[1], kChildFlag, std::strlen(kChildFlag)) == 0)
-        return RunChild(argv[1] + std::strlen(kChildFlag), argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], bench::kGtkChildFlag) == 0) return RunGtkChild(argc, argv);
+
+    bench::Figures figures;
+    figures.loadAtStart = bench::LoadAverages();
+    figures.driverFiguresPath = "build/usb-e2e/figures.txt";
+    if (argc > 1 && std::strncmp(argv[1], kDriverFigures, std::strlen(kDriverFigures)) == 0) {
+        figures.driverFiguresPath = argv[1] + std::strlen(kDriverFigures);
+        argv[1] = argv[0];
+        --argc;
+        ++argv;
+    }
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    bench::StartGtkFace(&argc, &argv);
+    const bool gtk = bench::StartGtkFace(&argc, &argv);
 
-    bench::RegisterUpdateCost();
-    bench::RegisterProgressCost();
-    bench::Collector results;
-    benchmark::RunSpecifiedBenchmarks(&results);
+    bench::RegisterUpdateTime();
+    benchmark::RunSpecifiedBenchmarks(&figures.times);
     benchmark::Shutdown();
 
-    const bench::PhaseTable phases{bench::CountPhases(bench::TracedUpdateOf(bench::k64K)),
-                                   bench::CountPhases(bench::TracedUpdateOf(bench::k128K))};
-    // This process keeps its display connection while the GTK child runs, as a desktop session
-    // would: the first GTK client on a fresh X server also loads a GL driver to probe visuals.
-    std::vector<bench::PeakMemory> peaks{MeasureInChild("headless", "headless")};
-    if (bench::GtkFaceAvailable())
-        peaks.push_back(MeasureInChild("gtk", "GTK"));
-    else
-        peaks.push_back({"GTK"});
-    bench::PrintTable(results, phases, peaks);
+    const int32_t sizes[] = {bench::k64K, bench::k128K};
+    for (int i = 0; i < 2; ++i) {
+        figures.instructions[i] = bench::CountInstructions(sizes[i]);
+        figures.phases[i] = bench::CountPhases(bench::TracedUpdateOf(sizes[i]));
+    }
+    figures.progress[0] = bench::MeasureProgressCost(bench::Face::Headless);
+    figures.progress[1] = bench::MeasureProgressCost(bench::Face::Gtk);
+    figures.memory = bench::MeasureMemory(gtk);
+    figures.driver = bench::ReadDriverFigures(figures.driverFiguresPath);
+    figures.loadAtEnd = bench::LoadAverages();
+    bench::PrintTable(figures);
     return 0;
 }

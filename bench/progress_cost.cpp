@@ -1,81 +1,43 @@
-// Wall time per programmed block in the whole program, where the worker hands each progress
-// position to the user-interface thread and waits until it was handled, against the same pass
-// with no windows.
-#include "bench/figures.h"
+#include "bench/progress_cost.h"
+
 #include "bench/scenario.h"
-#include "bench/whole_program.h"
 
-#include <benchmark/benchmark.h>
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <numeric>
 
 namespace bench {
-namespace {
 
-void PerBlock(benchmark::State& state, const std::function<ProgramRun()>& run) {
-    for (auto _ : state) {
-        const ProgramRun r = run();
-        if (!r.updated || r.blocks < 2) {
-            state.SkipWithError("the update failed");
-            break;
+ProgressCost MeasureProgressCost(Face face) {
+    ProgressCost cost;
+    if (face == Face::Gtk && !GtkFaceAvailable()) {
+        cost.error = "not run (no display)";
+        return cost;
+    }
+    std::vector<double> medians, p90s, plains, modelled, ran, shares;
+    for (int i = 0; i < kRuns; ++i) {
+        const ProgramRun run = RunWholeProgram(face, k64K, true);
+        const RequestTiming& t = run.requests;
+        if (!run.updated || t.handOffs.empty()) {
+            cost.error = "the update failed";
+            return cost;
         }
-        state.SetIterationTime(r.programmingSeconds / (r.blocks - 1));
-        state.counters["positions"] = r.positionsShown;
+        cost.handOffs = static_cast<int>(t.handOffs.size());
+        // The bench's sleeps overshoot the transfer time, so the share is taken of the update
+        // at the modelled pace, not of the longer run.
+        const double seconds = t.requests * kTransferSeconds + run.pausedSeconds;
+        medians.push_back(Percentile(t.handOffs, 0.5));
+        p90s.push_back(Percentile(t.handOffs, 0.9));
+        plains.push_back(Percentile(t.plainGaps, 0.5));
+        modelled.push_back(seconds);
+        ran.push_back(t.requestsSeconds + run.pausedSeconds);
+        shares.push_back(std::accumulate(t.handOffs.begin(), t.handOffs.end(), 0.0) / seconds);
     }
-}
-
-// The floor under any hand-off: one thread wakes another and waits to be woken in turn.
-void ThreadRoundTrip(benchmark::State& state) {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool asked = false;
-    bool stop = false;
-    std::thread other([&] {
-        std::unique_lock lock(mutex);
-        while (true) {
-            changed.wait(lock, [&] { return asked || stop; });
-            if (stop) return;
-            asked = false;
-            changed.notify_all();
-        }
-    });
-    for (auto _ : state) {
-        std::unique_lock lock(mutex);
-        asked = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return !asked; });
-    }
-    {
-        std::lock_guard lock(mutex);
-        stop = true;
-    }
-    changed.notify_all();
-    other.join();
-}
-
-void Register(const std::string& name, std::function<ProgramRun()> run) {
-    benchmark::RegisterBenchmark(name.c_str(),
-                                 [run](benchmark::State& state) { PerBlock(state, run); })
-        ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond)
-        ->Iterations(3)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
-}
-
-} // namespace
-
-void RegisterProgressCost() {
-    benchmark::RegisterBenchmark(kRoundTripBench.c_str(), ThreadRoundTrip)
-        ->UseRealTime()
-        ->Unit(benchmark::kMicrosecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
-    Register(kNoWindowsBench, [] { return RunWithoutWindows(k64K); });
-    Register(kHeadlessBench, [] { return RunWholeProgram(Face::Headless, k64K); });
-    if (GtkFaceAvailable()) Register(kGtkBench, [] { return RunWholeProgram(Face::Gtk, k64K); });
+    cost.handOffMedian = SpreadOf(medians);
+    cost.handOffP90 = SpreadOf(p90s);
+    cost.plainMedian = SpreadOf(plains);
+    cost.modelledSeconds = SpreadOf(modelled);
+    cost.ranSeconds = SpreadOf(ran);
+    cost.share = SpreadOf(shares);
+    return cost;
 }
 
 } // namespace bench

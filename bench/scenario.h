@@ -13,8 +13,10 @@ namespace bench {
 inline constexpr int32_t k64K = 0x10000;
 inline constexpr int32_t k128K = 0x20000;
 
-// One high-speed USB control transfer takes at least one 125 us microframe.
-inline constexpr double kTransferSeconds = 125e-6;
+// The modelled transfer: one high-speed USB microframe per control transfer. High speed
+// divides each 1 ms frame into 8 microframes.
+inline constexpr double kMicroframesPerSecond = 1000.0 * 8;
+inline constexpr double kTransferSeconds = 1 / kMicroframesPerSecond;
 
 // The factory camera with a flash part of the image's size.
 sim::FactoryOptions CameraOptions(int32_t imageSize);
