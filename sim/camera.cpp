@@ -14,8 +14,9 @@ public:
         : ComObject(IID_IKsControl), m_camera(std::move(camera)), m_scope(scope) {}
     HRESULT KsProperty(KSPROPERTY* property, ULONG propertyLength, void* data, ULONG dataLength,
                        ULONG* bytesReturned) override {
-        HRESULT hr = m_camera->Handle(property, propertyLength, data, dataLength, m_scope);
-        if (bytesReturned) *bytesReturned = SUCCEEDED(hr) ? dataLength : 0;
+        ULONG filled = dataLength;
+        HRESULT hr = m_camera->Handle(property, propertyLength, data, dataLength, m_scope, &filled);
+        if (bytesReturned) *bytesReturned = SUCCEEDED(hr) ? filled : 0;
         return hr;
     }
 
@@ -106,6 +107,29 @@ void FlipBit(uint8_t* data, Carried carried, uint32_t seed) {
     data[carried.first + h % carried.count] ^= static_cast<uint8_t>(1u << ((h >> 8) % 8));
 }
 
+// Changes the field `what` of a set's buffer; false when the set has no such field.
+bool CorruptField(ULONG selector, uint8_t* data, ULONG length, Corruption what, uint32_t seed) {
+    const bool registerSet = selector == 1 && length == 4 && (data[3] == 0x00 || data[3] == 0xFF);
+    const bool flashSet = selector == 3 && length == 11;
+    const bool memorySet = selector == 4 && length == 12;
+    switch (what) {
+    case Corruption::Data:
+        return false;
+    case Corruption::Address:
+        if (!registerSet && !flashSet && !memorySet) return false;
+        FlipBit(data, {0, 2}, seed);
+        return true;
+    case Corruption::ReadWrite:
+        if (registerSet) data[3] ^= 0xFF;
+        if (flashSet) data[2] ^= 0x80;
+        return registerSet || flashSet;
+    case Corruption::Bank:
+        if (flashSet) data[2] ^= 0x10;
+        return flashSet;
+    }
+    return false;
+}
+
 bool Contains(const std::vector<ULONG>& ids, ULONG id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
@@ -130,9 +154,27 @@ void Camera::FailAt(int index, HRESULT status) {
     m_failures.emplace_back(index, status);
 }
 
-void Camera::CorruptAt(int index, uint32_t seed) {
+void Camera::CorruptAt(int index, uint32_t seed, Corruption what) {
     std::lock_guard lock(m_mutex);
-    m_corruptions.emplace_back(index, seed);
+    m_corruptions.push_back({index, what, seed});
+}
+
+bool Camera::CanCorrupt(const Request& request, Corruption what) {
+    const std::vector<uint8_t>& sent = request.sent;
+    if (what == Corruption::Data)
+        return request.IsGet()
+                   ? request.selector == 1 || request.selector == 3 || request.selector == 4
+                   : CarriedData(request.selector, true, sent.data(),
+                                 static_cast<ULONG>(sent.size()))
+                             .count > 0;
+    if (!request.IsSet() || sent.empty()) return false;
+    std::vector<uint8_t> copy = sent;
+    return CorruptField(request.selector, copy.data(), static_cast<ULONG>(copy.size()), what, 0);
+}
+
+void Camera::SetFaultPlan(std::function<PlannedFault(int, const Request&)> plan) {
+    std::lock_guard lock(m_mutex);
+    m_plan = std::move(plan);
 }
 
 void Camera::UnplugAt(int index) {
@@ -202,7 +244,7 @@ void Camera::SetTracing(bool on) {
 }
 
 HRESULT Camera::Handle(KSPROPERTY* property, ULONG propertyLength, void* data, ULONG dataLength,
-                       ULONG nodeScope) {
+                       ULONG nodeScope, ULONG* bytesReturned) {
     if (!property) return E_POINTER;
     if (propertyLength != sizeof(KSP_NODE)) return E_INVALIDARG;
     KSP_NODE node;
@@ -218,7 +260,7 @@ HRESULT Camera::Handle(KSPROPERTY* property, ULONG propertyLength, void* data, U
     int index;
     {
         std::lock_guard lock(m_mutex);
-        const bool keepBytes = m_tracing || m_hook;
+        const bool keepBytes = m_tracing || m_hook || m_plan;
         if (bytes && keepBytes) request.sent.assign(bytes, bytes + dataLength);
         index = m_count++;
         HRESULT injected = S_OK;
@@ -230,11 +272,15 @@ HRESULT Camera::Handle(KSPROPERTY* property, ULONG propertyLength, void* data, U
             request.status = injected;
         } else {
             auto corrupt = std::find_if(m_corruptions.begin(), m_corruptions.end(),
-                                        [&](const auto& c) { return c.first == index; });
-            request.status =
-                corrupt == m_corruptions.end()
-                    ? Execute(node, bytes, dataLength, nodeScope)
-                    : ExecuteCorrupted(node, bytes, dataLength, nodeScope, corrupt->second);
+                                        [&](const auto& c) { return c.index == index; });
+            if (corrupt != m_corruptions.end())
+                request.status = ExecuteCorrupted(node, bytes, dataLength, nodeScope, corrupt->what,
+                                                  corrupt->seed);
+            else if (m_plan)
+                request.status = ExecutePlanned(node, bytes, dataLength, nodeScope,
+                                                m_plan(index, request), bytesReturned);
+            else
+                request.status = Execute(node, bytes, dataLength, nodeScope);
         }
         if (request.IsGet() && bytes && request.status == S_OK && keepBytes)
             request.reply.assign(bytes, bytes + dataLength);
@@ -245,9 +291,32 @@ HRESULT Camera::Handle(KSPROPERTY* property, ULONG propertyLength, void* data, U
     return request.status;
 }
 
+HRESULT Camera::ExecutePlanned(const KSP_NODE& node, uint8_t* data, ULONG length, ULONG nodeScope,
+                               const PlannedFault& fault, ULONG* bytesReturned) {
+    if (fault.status != S_OK) return fault.status;
+    if (fault.corrupt)
+        return ExecuteCorrupted(node, data, length, nodeScope, fault.corruption, fault.seed);
+    const bool get = (node.Property.Flags & KSPROPERTY_TYPE_GET) != 0;
+    if (!get || !data || fault.replyBytes < 0 || static_cast<ULONG>(fault.replyBytes) >= length)
+        return Execute(node, data, length, nodeScope);
+    // A short reply: the rest of the host's buffer stays as it was.
+    std::vector<uint8_t> reply(data, data + length);
+    const HRESULT hr = Execute(node, reply.data(), length, nodeScope);
+    if (hr != S_OK) return hr;
+    std::copy_n(reply.begin(), fault.replyBytes, data);
+    if (bytesReturned) *bytesReturned = static_cast<ULONG>(fault.replyBytes);
+    return hr;
+}
+
 HRESULT Camera::ExecuteCorrupted(const KSP_NODE& node, uint8_t* data, ULONG length, ULONG nodeScope,
-                                 uint32_t seed) {
+                                 Corruption what, uint32_t seed) {
     const bool set = (node.Property.Flags & KSPROPERTY_TYPE_SET) != 0;
+    if (what != Corruption::Data) {
+        if (!set || !data) return Execute(node, data, length, nodeScope);
+        std::vector<uint8_t> arrived(data, data + length);
+        CorruptField(node.Property.Id, arrived.data(), length, what, seed);
+        return Execute(node, arrived.data(), length, nodeScope);
+    }
     const Carried carried = CarriedData(node.Property.Id, set, data, length);
     if (carried.count == 0) return Execute(node, data, length, nodeScope);
     if (!set) {

@@ -33,6 +33,21 @@ struct TopologyNode {
 constexpr GUID kOtherNodeType = {
     0x3A5ACC00, 0xC557, 0x11D0, {0x8A, 0x2B, 0x00, 0xA0, 0xC9, 0x25, 0x5A, 0xC1}};
 
+// What silent corruption changes in a request: the data it carries, the register, memory or
+// flash address it names, its read/write choice, or the bank bit of a flash transfer.
+enum class Corruption { Data, Address, ReadWrite, Bank };
+
+// What the camera does to one request, as a fault plan decides it: answer with `status`
+// (S_OK: carry it out), change it on its way (`corrupt`), or fill only the first `replyBytes`
+// bytes of a reply and say so (negative: the whole reply).
+struct PlannedFault {
+    HRESULT status = S_OK;
+    bool corrupt = false;
+    Corruption corruption = Corruption::Data;
+    uint32_t seed = 0;
+    int replyBytes = -1;
+};
+
 // Status of every request after the camera was pulled out.
 constexpr HRESULT kUnpluggedStatus = HResultFromWin32(ERROR_DEVICE_NOT_CONNECTED);
 // Status of a request to a node id on which the extension unit does not answer.
@@ -62,10 +77,18 @@ public:
     void RefuseControlFrom(int index);
     void RefuseTopology(bool refuse);
     void Unplug(); // now
-    // Silent corruption: the data that request `index` carries (a written value or flash block,
-    // or the data of a reply) arrives with one bit flipped, picked by `seed`, while its status
-    // still says success. Requests that carry no data (a read's address) are left alone.
-    void CorruptAt(int index, uint32_t seed);
+    // Silent corruption: one bit, picked by `seed`, of what `what` names in request `index`
+    // changes on its way while the status still says success. Data: a written value or flash
+    // block, or the data of a reply. Address: the 16 address bits of a set, so a write lands
+    // elsewhere. ReadWrite: a register set's read becomes a write or back, a flash transfer's
+    // read bit flips. Bank: a flash transfer's upper-bank bit. Requests without that field are
+    // left alone.
+    void CorruptAt(int index, uint32_t seed, Corruption what = Corruption::Data);
+    // True when `request` (as the trace keeps it) has the field that `what` changes.
+    static bool CanCorrupt(const Request& request, Corruption what);
+    // Asked before each request that no armed fault above takes; called under the camera's
+    // lock, so it must not call back into the camera.
+    void SetFaultPlan(std::function<PlannedFault(int index, const Request&)> plan);
     void Replug();
     bool IsPlugged() const;
 
@@ -80,8 +103,9 @@ public:
     void SetTracing(bool on);
 
     // Used by the filter and its interfaces.
+    // `bytesReturned`, when given, receives the length of the reply the camera filled.
     HRESULT Handle(KSPROPERTY* property, ULONG propertyLength, void* data, ULONG dataLength,
-                   ULONG nodeScope);
+                   ULONG nodeScope, ULONG* bytesReturned = nullptr);
     bool ControlRefused() const;
     bool TopologyRefused() const;
 
@@ -89,13 +113,21 @@ private:
     Camera();
     HRESULT Execute(const KSP_NODE& node, uint8_t* data, ULONG dataLength, ULONG nodeScope);
     HRESULT ExecuteCorrupted(const KSP_NODE& node, uint8_t* data, ULONG dataLength, ULONG nodeScope,
-                             uint32_t seed);
+                             Corruption what, uint32_t seed);
+    HRESULT ExecutePlanned(const KSP_NODE& node, uint8_t* data, ULONG dataLength, ULONG nodeScope,
+                           const PlannedFault& fault, ULONG* bytesReturned);
 
     mutable std::mutex m_mutex;
     std::vector<Request> m_trace;
     int m_count = 0;
     std::vector<std::pair<int, HRESULT>> m_failures;
-    std::vector<std::pair<int, uint32_t>> m_corruptions;
+    struct ArmedCorruption {
+        int index;
+        Corruption what;
+        uint32_t seed;
+    };
+    std::vector<ArmedCorruption> m_corruptions;
+    std::function<PlannedFault(int, const Request&)> m_plan;
     int m_unplugAt = -1;
     int m_refuseControlFrom = -1;
     bool m_refuseTopology = false;

@@ -67,22 +67,26 @@ TEST_P(FaultSweep, EveryRunEndsAndClaimsSuccessOnlyWithTheImageInFlash) {
             uint64_t& longest = maxMs[static_cast<size_t>(phase)];
             longest = std::max(longest, r.virtualMs);
 
-            const bool sound = !r.stalled && r.ending != Ending::Other &&
+            // A refused control interface takes no request; every other fault is request k's.
+            const bool reached =
+                kind == FaultKind::ControlRefusedFrom ? r.requests >= k : r.requests > k;
+            const bool sound = reached && !r.stalled && r.ending != Ending::Other &&
                                r.virtualMs <= kVirtualLimitMs &&
                                (r.ending != Ending::Complete || r.flashIsImage);
             if (!sound && unsound++ < kReportedFaults)
                 ADD_FAILURE() << FaultName(kind) << " at request " << k << " (" << PhaseName(phase)
-                              << "): ending " << EndingName(r.ending) << ", flash is image "
-                              << r.flashIsImage << ", stalled " << r.stalled << ", " << r.virtualMs
-                              << " ms virtual";
+                              << "): reached " << reached << ", ending " << EndingName(r.ending)
+                              << ", flash is image " << r.flashIsImage << ", stalled " << r.stalled
+                              << ", " << r.virtualMs << " ms virtual";
         }
         for (int p = 0; p < kPhaseCount; ++p)
             if (maxMs[static_cast<size_t>(p)] > 0)
                 tally.Add(row, static_cast<Phase>(p), "max ms",
                           static_cast<int>(maxMs[static_cast<size_t>(p)]));
     }
-    EXPECT_EQ(unsound, 0) << "runs that stalled, ran past the time limit or said \"Update "
-                             "complete!\" without the image in the flash";
+    EXPECT_EQ(unsound, 0) << "runs that never reached their armed request, stalled, ran past the "
+                             "time limit or said \"Update complete!\" without the image in the "
+                             "flash";
 
     tally.Save(name);
     std::printf("%zu requests in a clean run; every %d-th index, shard %d of %d\n%s",

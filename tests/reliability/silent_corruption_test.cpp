@@ -1,14 +1,18 @@
-// Corruption that no request status reports: one bit of the data a request carries changes on
-// its way. The update's verify reads a sample of the flash, so a block changed on its way to the
-// flash mostly goes unseen; how often the program still says "Update complete!" is printed per
-// phase. That figure is the limit of a sampled verify, not a fault of the sweep.
+// Corruption that no request status reports: one bit of the data a request carries, of the
+// address it names, of its read/write choice or of its flash bank changes on its way. The update's
+// verify reads a sample of the flash, so a block changed on its way to the flash mostly goes
+// unseen; how often the program still says "Update complete!" is printed per phase. That figure is
+// the limit of a sampled verify, not a fault of the sweep.
 #include "sweep.h"
 
+#include "sim/flash_parts.h"
 #include "support/camera_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstdio>
 
 namespace reliability {
@@ -61,63 +65,154 @@ TEST_F(SilentCorruption, ChangesOneBitOfAReplyAndTheSameSeedTheSameBit) {
     EXPECT_EQ(camera->controller.flash.memory[0x2000], 0x5A) << "the flash itself is intact";
 }
 
-// Requests whose data the camera can change: written values and blocks, and replies.
-bool CarriesData(const sim::Request& r) {
-    if (r.IsGet()) return r.selector == 1 || r.selector == 3 || r.selector == 4;
-    if (r.selector == 1) return r.sent.size() == 4 && r.sent[3] == 0x00;
-    return r.selector == 3 && r.sent.size() == 11 && !(r.sent[2] & 0x80);
+// A write's address, read/write bit and bank bit changed on their way: the block lands
+// elsewhere, is not written at all, or lands in the other bank, and the status says success.
+struct FieldCase {
+    const char* name;
+    sim::Corruption what;
+    uint32_t seed;
+    uint32_t landsAt; // where the block lands; UINT32_MAX: nowhere
+};
+
+class FieldCorruption : public CameraTest, public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(FieldCorruption, MovesOrDropsTheWrittenBlock) {
+    const FieldCase& c = GetParam();
+    camera->controller.flash.Fit(sim::parts::kC22013);
+    camera->controller.flash.protection = 0;
+    auto& flash = camera->controller.flash.memory;
+    std::fill(flash.begin(), flash.end(), 0xFF);
+    const uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    camera->CorruptAt(camera->RequestCount(), c.seed, c.what);
+    ASSERT_EQ(device.WriteFlash8(0x12, 0x40, block), 1);
+    for (uint32_t at = 0; at < flash.size(); at += 8) {
+        const bool written = std::equal(block, block + 8, flash.begin() + at);
+        EXPECT_EQ(written, at == c.landsAt) << std::hex << "at 0x" << at;
+    }
 }
 
-TEST(SilentCorruptionSweep, HowOftenTheUpdateStillReportsSuccess) {
-    const Baseline baseline = RunBaseline(kImage64K);
+// Seed 11 picks address bit 0x0400.
+INSTANTIATE_TEST_SUITE_P(
+    Fields, FieldCorruption,
+    ::testing::Values(FieldCase{"AddressBit", sim::Corruption::Address, 11, 0x1640},
+                      FieldCase{"ReadWriteBit", sim::Corruption::ReadWrite, 0, UINT32_MAX},
+                      FieldCase{"BankBit", sim::Corruption::Bank, 0, 0x11240}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SilentCorruption, AShortReplyFillsPartOfTheBufferAndSaysHowMuch) {
+    camera->SetFaultPlan([](int, const sim::Request& r) {
+        sim::PlannedFault fault;
+        if (r.IsGet()) fault.replyBytes = 5;
+        return fault;
+    });
+    camera->controller.flash.memory[0x2000] = 0x5A;
+    camera->controller.flash.memory[0x2001] = 0x6B;
+    camera->controller.flash.memory[0x2002] = 0x7C;
+    uint8_t out[8] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    ASSERT_EQ(device.ReadFlash8(0x20, 0x00, out), 1);
+    // Bytes 3 and 4 of the reply are the first two of the block; the rest stayed zero.
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 8),
+              std::vector<uint8_t>({0x5A, 0x6B, 0, 0, 0, 0, 0, 0}));
+}
+
+// One corruption sweep: an image size, what changes, and the sample CI takes.
+struct CorruptionCase {
+    const char* name;
+    int imageSize;
+    sim::Corruption what;
+    int ciStride;            // outside programming
+    int ciProgrammingStride; // odd, so it does not fall in step with the verify's 1 KiB
+};
+
+void PrintTo(const CorruptionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const char* CorruptionName(sim::Corruption what) {
+    switch (what) {
+    case sim::Corruption::Data:
+        return "one data bit";
+    case sim::Corruption::Address:
+        return "one address bit";
+    case sim::Corruption::ReadWrite:
+        return "read/write bit";
+    case sim::Corruption::Bank:
+        return "bank bit";
+    }
+    return "?";
+}
+
+class SilentCorruptionSweep : public ::testing::TestWithParam<CorruptionCase> {};
+
+TEST_P(SilentCorruptionSweep, HowOftenTheUpdateStillReportsSuccess) {
+    const CorruptionCase& c = GetParam();
+    const Baseline baseline = RunBaseline(c.imageSize);
     ASSERT_FALSE(baseline.phases.empty());
-    // Programming in CI: an odd stride, so the sample does not fall in step with the verify's
-    // 1 KiB.
-    const Sampling sampling = SamplingFromEnvironment(1);
-    const Sampling programming = SamplingFromEnvironment(29);
+    const Sampling sampling = SamplingFromEnvironment(c.ciStride);
+    const Sampling programming = SamplingFromEnvironment(c.ciProgrammingStride);
 
     char name[64];
-    std::snprintf(name, sizeof name, "corruption-%d", sampling.shard);
+    std::snprintf(name, sizeof name, "corruption-%s-%d", c.name, sampling.shard);
     Tally::Forget(name);
     Tally tally;
-    const std::string row = "64K image, one bit changed in request k";
+    const std::string row = std::string(c.imageSize == kImage128K ? "128K" : "64K") + " image, " +
+                            CorruptionName(c.what) + " changed in request k";
+    int unreached = 0;
     for (int p = 0; p < kPhaseCount; ++p) {
         const auto& indices = baseline.byPhase[static_cast<size_t>(p)];
         const Sampling& s = p == static_cast<int>(Phase::Programming) ? programming : sampling;
         int candidates = 0;
         for (int k : indices) {
-            if (!CarriesData(baseline.trace[static_cast<size_t>(k)])) continue;
+            if (!sim::Camera::CanCorrupt(baseline.trace[static_cast<size_t>(k)], c.what)) continue;
             if (!s.Takes(candidates++)) continue;
             RunResult r;
             {
-                ProgramRun run(kImage64K);
-                run.camera->CorruptAt(k, static_cast<uint32_t>(k));
+                ProgramRun run(c.imageSize);
+                run.camera->CorruptAt(k, static_cast<uint32_t>(k), c.what);
                 r = run.Run();
             }
             const Phase phase = static_cast<Phase>(p);
+            if (r.requests <= k) ++unreached;
             tally.Add(row, phase, "runs");
             tally.Add(row, phase, EndingName(r.ending));
-            if (r.ending == Ending::Complete && !r.flashIsImage) tally.Add(row, phase, "unnoticed");
+            if (r.ending == Ending::Complete && !r.flashIsImage)
+                tally.Add(row, phase, "false success");
             if (r.ending == Ending::Failed && r.flashIsImage) tally.Add(row, phase, "false alarm");
             EXPECT_FALSE(r.stalled) << "request " << k;
             EXPECT_NE(r.ending, Ending::Other) << "request " << k;
         }
     }
-    // Every block changed on its way reaches the flash changed: the fault does what it says.
-    EXPECT_EQ(tally.Count(row, Phase::Programming, "failed") +
-                  tally.Count(row, Phase::Programming, "unnoticed"),
-              tally.Count(row, Phase::Programming, "runs"));
+    EXPECT_EQ(unreached, 0) << "runs that ended before the request their fault was armed at";
+    if (c.what == sim::Corruption::Data) {
+        // Every block changed on its way reaches the flash changed: the fault does what it says.
+        EXPECT_EQ(tally.Count(row, Phase::Programming, "failed") +
+                      tally.Count(row, Phase::Programming, "false success"),
+                  tally.Count(row, Phase::Programming, "runs"));
+    }
 
     tally.Save(name);
     std::printf(
-        "%s",
-        tally.Table({"runs", "complete", "unnoticed", "failed", "false alarm", "refused"}).c_str());
+        "%s", tally.Table({"runs", "complete", "false success", "failed", "false alarm", "refused"})
+                  .c_str());
     const int runs = tally.Count(row, Phase::Programming, "runs");
     if (runs > 0)
         std::printf("programming: %d of %d corrupted updates reported success (%.1f%%)\n",
-                    tally.Count(row, Phase::Programming, "unnoticed"), runs,
-                    100.0 * tally.Count(row, Phase::Programming, "unnoticed") / runs);
+                    tally.Count(row, Phase::Programming, "false success"), runs,
+                    100.0 * tally.Count(row, Phase::Programming, "false success") / runs);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SilentCorruptionSweep,
+    ::testing::Values(CorruptionCase{"Data64K", kImage64K, sim::Corruption::Data, 1, 29},
+                      CorruptionCase{"Address64K", kImage64K, sim::Corruption::Address, 6, 397},
+                      CorruptionCase{"ReadWrite64K", kImage64K, sim::Corruption::ReadWrite, 6, 397},
+                      CorruptionCase{"Bank64K", kImage64K, sim::Corruption::Bank, 6, 397},
+                      CorruptionCase{"Data128K", kImage128K, sim::Corruption::Data, 13, 1597},
+                      CorruptionCase{"Address128K", kImage128K, sim::Corruption::Address, 13, 1597},
+                      CorruptionCase{"ReadWrite128K", kImage128K, sim::Corruption::ReadWrite, 13,
+                                     1597},
+                      CorruptionCase{"Bank128K", kImage128K, sim::Corruption::Bank, 13, 1597}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace reliability

@@ -29,10 +29,16 @@ const Sweep kSweeps[] = {
      {"complete", "failed", "refused", "other", "false success", "false alarm", "max ms"}},
     {"corruption-",
      "Silent corruption of request k",
-     {"runs", "complete", "unnoticed", "failed", "false alarm", "refused"},
-     "unnoticed",
+     {"runs", "complete", "false success", "failed", "false alarm", "refused"},
+     "false success",
      "runs"},
     {"removal-", "Camera pulled out after request k", {"sound", "unsound"}},
+    {"async-",
+     "Removal and confirmed close from the user-interface thread after request k",
+     {"runs", "sound", "after the end", "unsound", "max run on"}},
+    {"repeating-",
+     "Faults that repeat, by the phase of the first fault",
+     {"runs", "complete", "failed", "refused", "other", "false success", "hang"}},
 };
 
 } // namespace
@@ -46,7 +52,7 @@ int main(int argc, char** argv) {
     std::ostringstream out;
     for (const Sweep& sweep : kSweeps) {
         reliability::Tally tally;
-        int shards = 0;
+        int files = 0;
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
             const std::string file = entry.path().filename().string();
@@ -55,14 +61,14 @@ int main(int argc, char** argv) {
             std::stringstream text;
             text << in.rdbuf();
             tally.AddTsv(text.str());
-            ++shards;
+            ++files;
         }
-        if (shards == 0) continue;
-        out << "== " << sweep.title << " (" << shards << " shard" << (shards > 1 ? "s" : "")
-            << ")\n"
+        if (files == 0) continue;
+        out << "== " << sweep.title << " (" << files << " file" << (files > 1 ? "s" : "") << ")\n"
             << tally.Table(sweep.columns);
         if (sweep.rateOf) {
             for (const std::string& row : tally.Rows()) {
+                out << row << '\n';
                 for (int p = 0; p < reliability::kPhaseCount; ++p) {
                     const auto phase = static_cast<reliability::Phase>(p);
                     const int over = tally.Count(row, phase, sweep.rateOver);
