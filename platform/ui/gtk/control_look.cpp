@@ -9,9 +9,13 @@ namespace ui::gtk {
 Look LookFromColours(const Colours& colours) {
     Look look;
     if (!colours.asked) return look;
+    // A system brush is the theme's background; the default handler's text colour was picked for
+    // the platform's light face and would be unreadable on a dark theme, so the theme's text
+    // colour goes with it.
+    const Brush* brush = ToBrush(colours.brush);
+    if (!brush || brush->stock) return look;
     look.text = colours.text;
-    if (const Brush* brush = ToBrush(colours.brush); brush && !brush->stock)
-        look.background = brush->colour;
+    look.background = brush->colour;
     return look;
 }
 

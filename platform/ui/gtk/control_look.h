@@ -18,8 +18,9 @@ struct Look {
     bool operator==(const Look&) const = default;
 };
 
-// The look that a colour request's answer asks for. System brushes stand for the theme's own
-// colours; a brush the program made paints the control.
+// The look that a colour request's answer asks for. A system brush stands for the theme's own
+// colours, text and background; a brush the program made paints the control, with the text
+// colour the program set.
 Look LookFromColours(const Colours& colours);
 
 std::string CssColour(COLORREF colour);

@@ -205,6 +205,12 @@ void DialogView::Place(Control& control) {
     const PixelRect px = DialogToPixels(r.left, r.top, r.Width(), r.Height(), m_units);
     gtk_widget_set_size_request(control.widget, std::max(px.width, 1), std::max(px.height, 1));
     gtk_fixed_put(GTK_FIXED(m_fixed), control.widget, px.x, px.y);
+    if (KindOf(*control.window) == Kind::Button) {
+        // The template's height, not the theme's minimum: a push button 14 units high is
+        // 26 pixels at the usual font, less than the theme's minimum with its padding.
+        control.look.SetExtraCss(
+            "button { min-height: 0; min-width: 0; padding-top: 0; padding-bottom: 0; }");
+    }
     if (KindOf(*control.window) == Kind::Progress) {
         // The bar fills its control, as the platform's does, not a thin line in the middle.
         const int inner = std::max(px.height - 2, 1);

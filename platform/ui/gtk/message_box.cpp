@@ -1,5 +1,6 @@
 #include "platform/ui/gtk/message_box.h"
 
+#include "platform/ui/gtk/owned.h"
 #include "platform/ui/gtk/text.h"
 #include "platform/ui/gtk/window_chrome.h"
 
@@ -50,8 +51,23 @@ GtkWidget* NewMessageBox(GtkWindow* owner, const std::wstring& text, const std::
         gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     }
 
+    // The desktop's dialog spacing: 12 pixels from the edges and between text and buttons, 6
+    // between buttons. The dialog's own spacing comes from style properties, which it reapplies
+    // whenever its style changes, so they are set by style too.
+    Owned<GtkCssProvider> spacing(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(spacing.get(),
+                                    "dialog { -GtkDialog-content-area-border: 0;"
+                                    " -GtkDialog-action-area-border: 12;"
+                                    " -GtkDialog-button-spacing: 6; }",
+                                    -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(box),
+                                   GTK_STYLE_PROVIDER(spacing.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-    gtk_container_set_border_width(GTK_CONTAINER(row), 12);
+    gtk_widget_set_margin_start(row, 12);
+    gtk_widget_set_margin_end(row, 12);
+    gtk_widget_set_margin_top(row, 12);
     if (const char* icon = IconName(style)) {
         GtkWidget* image = gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG);
         gtk_widget_set_valign(image, GTK_ALIGN_START);
