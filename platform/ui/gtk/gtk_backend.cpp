@@ -17,6 +17,8 @@ gboolean DestroyNow(gpointer widget) {
 // framework may end a dialog or a box from inside one of its own signal handlers.
 void DestroyLater(GtkWidget* window) {
     gtk_widget_hide(window);
+    // Sent to the display now: the loop may not turn again before the program ends.
+    gdk_display_flush(gtk_widget_get_display(window));
     g_idle_add(DestroyNow, g_object_ref(window));
 }
 
