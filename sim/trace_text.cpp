@@ -4,25 +4,24 @@
 
 namespace sim {
 
-std::string TraceLine(const std::string& kind, unsigned selector, const uint8_t* data,
-                      size_t length, HRESULT status) {
-    std::string line = kind + " " + std::to_string(selector) + " ";
-    char hex[9];
+std::string TraceLine(char kind, unsigned selector, const uint8_t* data, size_t length,
+                      bool failed) {
+    std::string line = kind + std::to_string(selector);
+    char hex[4];
     for (size_t i = 0; i < length; ++i) {
-        std::snprintf(hex, sizeof hex, "%02x", data[i]);
+        std::snprintf(hex, sizeof hex, " %02X", data[i]);
         line += hex;
     }
-    if (status != S_OK) {
-        std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(status));
-        line += std::string(" !") + hex;
-    }
-    return line;
+    return failed ? line + " !" : line;
 }
 
 std::string TraceLine(const Request& request) {
-    const std::vector<uint8_t>& data = request.IsSet() ? request.sent : request.reply;
-    return TraceLine(request.IsSet() ? "set" : "get", request.selector, data.data(), data.size(),
-                     request.status);
+    const bool set = request.IsSet();
+    const std::vector<uint8_t>& data = set ? request.sent : request.reply;
+    return TraceLine(set               ? 'S'
+                     : request.IsGet() ? 'G'
+                                       : 'Q',
+                     request.selector, data.data(), data.size(), request.status != S_OK);
 }
 
 } // namespace sim

@@ -112,12 +112,12 @@ Answer CameraFunction::ExtensionUnit(const Setup& setup) {
     const uint16_t controlLength = ControlLength(selector);
     if (controlLength == 0) return Stall(kInvalidControl);
     if (setup.request == kGetInfo) {
-        m_log(TraceLine("info", selector, nullptr, 0));
+        m_log(TraceLine('I', selector, nullptr, 0));
         m_errorCode = 0;
         return {Answer::Reply, Sized({0x03}, setup.length), 0};
     }
     if (setup.request == kGetLen) {
-        m_log(TraceLine("len", selector, nullptr, 0));
+        m_log(TraceLine('L', selector, nullptr, 0));
         m_errorCode = 0;
         return {
             Answer::Reply,
@@ -130,18 +130,18 @@ Answer CameraFunction::ExtensionUnit(const Setup& setup) {
     if (!set && !get) return Stall(kInvalidRequest);
 
     const int index = m_count++;
-    const char* kind = set ? "set" : "get";
+    const char kind = set ? 'S' : 'G';
     if (index == m_faults.unbindAt) {
-        m_log(std::string("unbind ") + kind + " " + std::to_string(selector));
+        m_log(TraceLine(kind, selector, nullptr, 0) + " unbound");
         return {Answer::Unbind, {}, 0};
     }
     if (index == m_faults.stallAt) {
-        m_log(std::string("stall ") + kind + " " + std::to_string(selector));
+        m_log(TraceLine(kind, selector, nullptr, 0, true) + " stalled");
         return Stall(kInvalidControl);
     }
     // The data stage cannot be stalled once its data has come, so a wrong length stalls here.
     if (setup.length != controlLength) {
-        m_log(TraceLine(kind, selector, nullptr, 0, E_INVALIDARG));
+        m_log(TraceLine(kind, selector, nullptr, 0, true));
         return Stall(kInvalidRequest);
     }
     m_errorCode = 0;
@@ -153,12 +153,12 @@ Answer CameraFunction::ExtensionUnit(const Setup& setup) {
     const HRESULT status = Execute(KSPROPERTY_TYPE_GET | KSPROPERTY_TYPE_TOPOLOGY, selector,
                                    reply.data(), reply.size());
     if (status != S_OK) {
-        m_log(TraceLine(kind, selector, nullptr, 0, status));
+        m_log(TraceLine(kind, selector, nullptr, 0, true));
         return Stall(kInvalidControl);
     }
     if (index == m_faults.shortReplyAt) {
         reply.resize(std::min<size_t>(reply.size(), m_faults.shortReplyLength));
-        m_log(TraceLine("short", selector, reply.data(), reply.size()));
+        m_log(TraceLine(kind, selector, reply.data(), reply.size()) + " short");
         return {Answer::Reply, reply, 0};
     }
     m_log(TraceLine(kind, selector, reply.data(), reply.size()));
@@ -179,7 +179,7 @@ void CameraFunction::OnData(const uint8_t* data, size_t length) {
     // The status stage is the gadget's own: a refused set can only be logged.
     const HRESULT status =
         Execute(KSPROPERTY_TYPE_SET | KSPROPERTY_TYPE_TOPOLOGY, selector, sent.data(), sent.size());
-    m_log(TraceLine("set", selector, data, length, status));
+    m_log(TraceLine('S', selector, data, length, status != S_OK));
 }
 
 HRESULT CameraFunction::Execute(ULONG flags, unsigned selector, uint8_t* data, size_t length) {
