@@ -29,12 +29,15 @@ struct Options {
     std::string log;
     std::string udc; // the gadget's UDC attribute in configfs
     int unit = 0;
+    bool large = false; // a 128 KiB flash instead of the factory's 64 KiB
     sim::gadget::Faults faults;
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: emulated-camera --flash FILE --log FILE --unit XU_ID [--udc FILE] "
-                         "[--device NODE] [--stall-at K] [--short-at K] [--unbind-at K]\n");
+    std::fprintf(
+        stderr,
+        "usage: emulated-camera --flash FILE --log FILE --unit XU_ID [--udc FILE] "
+        "[--flash-kib 64|128] [--device NODE] [--stall-at K] [--short-at K] [--unbind-at K]\n");
     return 2;
 }
 
@@ -83,7 +86,9 @@ int main(int argc, char** argv) {
     if (!Parse(argc, argv, &options)) return Usage();
     if (options.faults.unbindAt >= 0 && options.udc.empty()) return Usage();
 
-    std::shared_ptr<sim::Camera> camera = sim::FactoryCamera();
+    sim::FactoryOptions factory;
+    if (options.large) factory.part = sim::parts::kWinbondEF3011;
+    std::shared_ptr<sim::Camera> camera = sim::FactoryCamera(factory);
     std::vector<uint8_t>& flash = camera->controller.flash.memory;
     std::string error;
     if (sim::LoadFlashFile(options.flash, flash, &error) == sim::FlashFileStatus::Failed)
@@ -93,11 +98,13 @@ int main(int argc, char** argv) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> log(std::fopen(options.log.c_str(), "w"),
                                                         &std::fclose);
     if (!log) return Fail(options.log + ": " + std::strerror(errno));
-    sim::gadget::CameraFunction function(camera, static_cast<uint8_t>(options.unit), options.faults,
-                                         [&](const std::string& line) {
-                                             std::fprintf(log.get(), "%s\n", line.c_str());
-                                             std::fflush(log.get());
-                                         });
+    // A write per request would cost more than the request where the log sits on a shared
+    // folder; the log is written out when the camera stops or disconnects.
+    static char logBuffer[1 << 20];
+    std::setvbuf(log.get(), logBuffer, _IOFBF, sizeof logBuffer);
+    sim::gadget::CameraFunction function(
+        camera, static_cast<uint8_t>(options.unit), options.faults,
+        [&](const std::string& line) { std::fprintf(log.get(), "%s\n", line.c_str()); });
 
     struct sigaction action {};
     action.sa_handler = OnSignal;
@@ -132,6 +139,7 @@ int main(int argc, char** argv) {
             break;
         case sim::gadget::Answer::Unbind:
             // Closing first lets the gadget drop the connection without waiting on this node.
+            std::fflush(log.get());
             gadget.Close();
             if (!Unbind(options.udc)) status = Fail(options.udc + ": cannot unbind");
             g_stop = 1;

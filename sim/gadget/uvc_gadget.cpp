@@ -81,13 +81,17 @@ bool UvcGadget::Open(const std::string& path, std::string* error) {
 bool UvcGadget::Next(int timeoutMs, Event* event) {
     *event = {};
     if (m_fd < 0) return false;
-    pollfd p{m_fd, POLLPRI, 0};
-    const int ready = ::poll(&p, 1, timeoutMs);
-    if (ready < 0) return errno == EINTR;
-    if (ready == 0) return true;
-    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
     v4l2_event v{};
-    if (::ioctl(m_fd, VIDIOC_DQEVENT, &v) != 0) return errno == EAGAIN || errno == EINTR;
+    // An event already queued is taken without a wait (the data of a set follows its setup).
+    if (::ioctl(m_fd, VIDIOC_DQEVENT, &v) != 0) {
+        if (errno != ENOENT && errno != EAGAIN) return false;
+        pollfd p{m_fd, POLLPRI, 0};
+        const int ready = ::poll(&p, 1, timeoutMs);
+        if (ready < 0) return errno == EINTR;
+        if (ready == 0) return true;
+        if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+        if (::ioctl(m_fd, VIDIOC_DQEVENT, &v) != 0) return errno == ENOENT || errno == EINTR;
+    }
     const auto* uvc = reinterpret_cast<const uvc_event*>(&v.u.data);
     switch (v.type) {
     case UVC_EVENT_SETUP:
