@@ -54,6 +54,8 @@ bool Parse(int argc, char** argv, Options* o) {
             o->udc = value;
         else if (name == "--unit")
             o->unit = std::atoi(value.c_str());
+        else if (name == "--flash-kib" && (value == "64" || value == "128"))
+            o->large = value == "128";
         else if (name == "--stall-at")
             o->faults.stallAt = std::atoi(value.c_str());
         else if (name == "--short-at")
