@@ -1,4 +1,6 @@
 // The GTK back end's own arithmetic and text handling, without a window.
+#include "platform/ui/gdi.h"
+#include "platform/ui/gtk/control_look.h"
 #include "platform/ui/gtk/dialog_units.h"
 #include "platform/ui/gtk/message_box.h"
 #include "platform/ui/gtk/text.h"
@@ -76,6 +78,39 @@ TEST(GtkParts, BoxAnswersFollowItsButtons) {
         {MB_OKCANCEL | MB_ICONWARNING, IDOK, IDOK},
     };
     for (const auto& c : cases) EXPECT_EQ(AnswerFor(c.style, c.response), c.answer);
+}
+
+TEST(GtkParts, OnlyABrushOfTheProgramsOwnOverridesTheThemesColours) {
+    CBrush green;
+    ASSERT_TRUE(green.CreateSolidBrush(RGB(0, 255, 0)));
+    const struct {
+        const char* name;
+        ui::Colours colours;
+        std::optional<COLORREF> text, background;
+    } cases[] = {
+        {"never asked", {}, std::nullopt, std::nullopt},
+        // The default handler's black text goes with the system brush: on a dark theme that
+        // would be black on dark grey.
+        {"system brush",
+         {true, CTLCOLOR_STATIC, RGB(0, 0, 0), OPAQUE, RGB(240, 240, 240),
+          GetSysColorBrush(COLOR_BTNFACE)},
+         std::nullopt,
+         std::nullopt},
+        {"no brush",
+         {true, CTLCOLOR_STATIC, RGB(0, 0, 0), OPAQUE, 0, nullptr},
+         std::nullopt,
+         std::nullopt},
+        {"own brush",
+         {true, CTLCOLOR_STATIC, RGB(0, 0, 0), TRANSPARENT, RGB(0, 255, 0), green},
+         RGB(0, 0, 0),
+         RGB(0, 255, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Look look = LookFromColours(c.colours);
+        EXPECT_EQ(look.text, c.text);
+        EXPECT_EQ(look.background, c.background);
+    }
 }
 
 } // namespace
