@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     ui::gtk::GtkBackend backend;
     ui::SetBackend(&backend);
     ui::SetResourceModule(&res::Module());
-    const int result = program::RunOnLinux(ui::gtk::FromUtf8(argv[0]));
+    const int result =
+        program::RunOnLinux(ui::gtk::FromUtf8(argv[0]), notify::udev::OpenLibudevSource());
     std::fflush(nullptr);
     // A close during an update leaves the worker running; it ends with the process.
     std::_Exit(result);

@@ -2,7 +2,6 @@
 
 #include "app/updater_app.h"
 #include "platform/devenum/linux/video_devices.h"
-#include "platform/notify/linux/removal_monitor.h"
 #include "platform/ui/app.h"
 
 #include <cstdio>
@@ -23,13 +22,12 @@ std::wstring AccessProblemText() {
            L"updater once more.";
 }
 
-int RunOnLinux(const std::wstring& programPath) {
+int RunOnLinux(const std::wstring& programPath, std::unique_ptr<notify::udev::EventSource> events) {
     if (const std::wstring problem = AccessProblemText(); !problem.empty()) {
         MessageBoxW(nullptr, problem.c_str(), L"Error", MB_OK);
         return 1;
     }
-    std::string source;
-    notify::udev::RemovalMonitor monitor(notify::udev::OpenLibudevSource(&source));
+    notify::udev::RemovalMonitor monitor(std::move(events));
     if (!monitor.Attach())
         std::fprintf(stderr, "camera-updater: no device notices: a camera pulled out during "
                              "an update is noticed only by its failed requests\n");

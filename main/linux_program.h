@@ -2,6 +2,9 @@
 // installed: removal notices come through libudev, and a user who may not open a camera's node
 // learns what access is missing instead of being told there is no camera.
 #pragma once
+#include "platform/notify/linux/removal_monitor.h"
+
+#include <memory>
 #include <string>
 
 namespace program {
@@ -10,7 +13,8 @@ namespace program {
 std::wstring AccessProblemText();
 
 // Runs the program (user-interface thread, back end and resources set): the access check, then
-// the application with device removals watched. Returns the program's exit code.
-int RunOnLinux(const std::wstring& programPath);
+// the application with the removals that `events` reports watched (the program passes
+// notify::udev::OpenLibudevSource()). Returns the program's exit code.
+int RunOnLinux(const std::wstring& programPath, std::unique_ptr<notify::udev::EventSource> events);
 
 } // namespace program
