@@ -17,8 +17,7 @@ int main(int argc, char** argv) {
     ui::gtk::GtkBackend backend;
     ui::SetBackend(&backend);
     ui::SetResourceModule(&res::Module());
-    const int result =
-        program::RunOnLinux(ui::gtk::FromUtf8(argv[0]), notify::udev::OpenLibudevSource());
+    const int result = program::RunOnLinux(ui::gtk::FromUtf8(argv[0]));
     std::fflush(nullptr);
     // A close during an update leaves the worker running; it ends with the process.
     std::_Exit(result);

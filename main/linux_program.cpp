@@ -5,6 +5,7 @@
 #include "platform/ui/app.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace program {
 
@@ -20,6 +21,10 @@ std::wstring AccessProblemText() {
            L".\nThe updater needs read and write access to the camera's node. Add the user to "
            L"the \"video\" group (sudo usermod -aG video $USER), log in again and run the "
            L"updater once more.";
+}
+
+int RunOnLinux(const std::wstring& programPath) {
+    return RunOnLinux(programPath, notify::udev::OpenLibudevSource());
 }
 
 int RunOnLinux(const std::wstring& programPath, std::unique_ptr<notify::udev::EventSource> events) {

@@ -13,8 +13,10 @@ namespace program {
 std::wstring AccessProblemText();
 
 // Runs the program (user-interface thread, back end and resources set): the access check, then
-// the application with the removals that `events` reports watched (the program passes
-// notify::udev::OpenLibudevSource()). Returns the program's exit code.
+// the application with device removals watched through libudev. Returns the program's exit code.
+int RunOnLinux(const std::wstring& programPath);
+
+// The same with the removals that `events` reports (tests pass a fake monitor).
 int RunOnLinux(const std::wstring& programPath, std::unique_ptr<notify::udev::EventSource> events);
 
 } // namespace program
