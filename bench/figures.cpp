@@ -162,42 +162,58 @@ void PrintPhases(const Figures& f) {
     std::printf("  %-30s %39s   %s\n", "", "", excessTotal == 0 ? "none in excess" : "FINDING");
 }
 
+// Section 4 has a column per back end and one for the floor under both.
+void Row3(const std::string& name, const std::string values[3], const std::string& target = "",
+          const std::string& verdict = "") {
+    std::printf("  %-48s %24s %24s %24s   %-15s %s\n", name.c_str(), values[0].c_str(),
+                values[1].c_str(), values[2].c_str(), target.c_str(), verdict.c_str());
+}
+
+template <class Pick>
+void ProgressRow(const Figures& f, const std::string& name, const Pick& pick,
+                 const std::string& target = "", const std::string& verdict = "") {
+    std::string values[3];
+    for (int i = 0; i < 3; ++i)
+        values[i] = f.progress[i].error.empty() ? pick(f.progress[i]) : f.progress[i].error;
+    Row3(name, values, target, verdict);
+}
+
 void PrintProgress(const Figures& f) {
     Line("4. Progress reporting at a camera's pace, 64 KiB: every request takes the modelled");
-    Line("   transfer time (slept); at each new bar position the worker waits for the UI thread");
-    Line(("   median [min-max] over " + Count(kRuns) + " runs of each back end").c_str());
-    Row("", "headless", "GTK");
-    const ProgressCost& h = f.progress[0];
-    const ProgressCost& g = f.progress[1];
-    auto text = [](const ProgressCost& c, const auto& pick) {
-        return c.error.empty() ? pick(c) : c.error;
-    };
-    Row("hand-offs to the UI thread per update",
-        text(h, [](const ProgressCost& c) { return Count(c.handOffs); }),
-        text(g, [](const ProgressCost& c) { return Count(c.handOffs); }));
+    Line("   transfer time (slept); at each new bar position the worker waits for the UI thread.");
+    Line("   The floor: the same pace and positions, each hand-off a bare wake of a waiting "
+         "thread.");
+    Line(("   Median [min-max] over " + Count(kRuns) + " runs each").c_str());
+    const std::string heads[3] = {"headless", "GTK", "floor: bare round trip"};
+    Row3("", heads);
+    ProgressRow(f, "hand-offs to the UI thread per update",
+                [](const ProgressCost& c) { return Count(c.handOffs); });
     const auto us = [](const Spread ProgressCost::*field) {
         return [field](const ProgressCost& c) { return Spreaded(c.*field, 1e6, "us", "%.1f"); };
     };
     Line("   the worker's time from one programmed block to the next:");
-    Row("  with a hand-off, median", text(h, us(&ProgressCost::handOffMedian)),
-        text(g, us(&ProgressCost::handOffMedian)));
-    Row("  with a hand-off, 90th percentile", text(h, us(&ProgressCost::handOffP90)),
-        text(g, us(&ProgressCost::handOffP90)));
-    Row("  without one (reference), median", text(h, us(&ProgressCost::plainMedian)),
-        text(g, us(&ProgressCost::plainMedian)));
+    ProgressRow(f, "  with a hand-off, median", us(&ProgressCost::handOffMedian));
+    ProgressRow(f, "  with a hand-off, 90th percentile", us(&ProgressCost::handOffP90));
+    ProgressRow(f, "  without one (reference), median", us(&ProgressCost::plainMedian));
     const auto seconds = [](const Spread ProgressCost::*field) {
         return [field](const ProgressCost& c) { return Spreaded(c.*field, 1, "s", "%.3f"); };
     };
-    Row("paced update as modelled: transfers + pauses",
-        text(h, seconds(&ProgressCost::modelledSeconds)),
-        text(g, seconds(&ProgressCost::modelledSeconds)));
-    Row("  as it ran here (the sleeps overshoot)", text(h, seconds(&ProgressCost::ranSeconds)),
-        text(g, seconds(&ProgressCost::ranSeconds)));
-    const auto share = [](const ProgressCost& c) { return Spreaded(c.share, 100, "%", "%.3f"); };
+    ProgressRow(f, "paced update as modelled: transfers + pauses",
+                seconds(&ProgressCost::modelledSeconds));
+    ProgressRow(f, "  as it ran here (the sleeps overshoot)", seconds(&ProgressCost::ranSeconds));
+    const ProgressCost& h = f.progress[0];
+    const ProgressCost& g = f.progress[1];
+    const ProgressCost& floor = f.progress[2];
     const bool measured = h.error.empty() && g.error.empty();
     const bool met = measured && h.share.median < kShareTarget && g.share.median < kShareTarget;
-    Row("all hand-offs' share of the paced update as modelled", text(h, share), text(g, share),
-        "< 1 % (median)", measured ? Verdict(met) : "");
+    ProgressRow(
+        f, "all hand-offs' share of the paced update",
+        [](const ProgressCost& c) { return Spreaded(c.share, 100, "%", "%.3f"); }, "< 1 % (median)",
+        measured ? Verdict(met) : "");
+    if (floor.error.empty() && floor.share.median >= kShareTarget)
+        Line(
+            "  (the floor alone is over the target on this machine: waking another thread, not the "
+            "work done, sets the figure)");
 }
 
 void PrintMemory(const Figures& f) {

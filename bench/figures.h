@@ -47,7 +47,7 @@ struct Figures {
     Collector times;
     InstructionCount instructions[2]; // 64 KiB, 128 KiB
     std::vector<PhaseCount> phases[2];
-    ProgressCost progress[2]; // headless, GTK
+    ProgressCost progress[3]; // headless, GTK, the bare round trip under both
     std::vector<MemoryFigure> memory;
     std::string driverFiguresPath;
     std::optional<std::vector<DriverFigure>> driver;

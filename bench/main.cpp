@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     }
     figures.progress[0] = bench::MeasureProgressCost(bench::Face::Headless);
     figures.progress[1] = bench::MeasureProgressCost(bench::Face::Gtk);
+    figures.progress[2] = bench::MeasureRoundTripFloor();
     figures.memory = bench::MeasureMemory(gtk);
     figures.driver = bench::ReadDriverFigures(figures.driverFiguresPath);
     figures.loadAtEnd = bench::LoadAverages();

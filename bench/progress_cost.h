@@ -23,4 +23,8 @@ struct ProgressCost {
 
 ProgressCost MeasureProgressCost(Face face);
 
+// The floor under any hand-off on this machine: the programming pass's blocks at the same pace,
+// each hand-off a bare wake of a waiting thread that answers at once.
+ProgressCost MeasureRoundTripFloor();
+
 } // namespace bench

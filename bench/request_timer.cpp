@@ -8,11 +8,6 @@
 namespace bench {
 namespace {
 
-// The bar position the procedure hands over before programming block `index` (range 0-1000).
-int PositionBefore(int index, int32_t imageSize) {
-    return static_cast<int>(static_cast<int64_t>(index) * 8 * 1000 / imageSize);
-}
-
 bool IsProgramming(const sim::Request& r) {
     return r.selector == 3 && r.IsSet() && r.sent.size() == 11 && (r.sent[2] & 0x80) == 0;
 }
@@ -25,6 +20,10 @@ void TightenTimerSlack() {
 }
 
 } // namespace
+
+int PositionBefore(int index, int32_t imageSize) {
+    return static_cast<int>(static_cast<int64_t>(index) * 8 * 1000 / imageSize);
+}
 
 void RequestTimer::Attach(sim::Camera& camera) {
     camera.SetRequestHook([this](int, const sim::Request& r) { OnRequest(r); });

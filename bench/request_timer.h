@@ -18,17 +18,21 @@ struct RequestTiming {
     std::vector<double> plainGaps; // the same between two blocks with the position unchanged
 };
 
+// The bar position the update hands over before programming block `index` (range 0-1000).
+int PositionBefore(int index, int32_t imageSize);
+
 class RequestTimer {
 public:
     // Paced: every request takes the modelled transfer time, slept after the camera answered.
     RequestTimer(int32_t imageSize, bool paced) : m_imageSize(imageSize), m_paced(paced) {}
     // Sets the camera's request hook; the caller clears it before the timer goes.
     void Attach(sim::Camera& camera);
+    // What the hook does with each request the camera answered.
+    void OnRequest(const sim::Request& r);
     const RequestTiming& Result() const { return m_timing; }
 
 private:
     using Clock = std::chrono::steady_clock;
-    void OnRequest(const sim::Request& r);
 
     int32_t m_imageSize;
     bool m_paced;
