@@ -297,6 +297,11 @@ HRESULT Camera::ExecutePlanned(const KSP_NODE& node, uint8_t* data, ULONG length
     if (fault.corrupt)
         return ExecuteCorrupted(node, data, length, nodeScope, fault.corruption, fault.seed);
     const bool get = (node.Property.Flags & KSPROPERTY_TYPE_GET) != 0;
+    if (get && data && fault.replyAt2 >= 0 && node.Property.Id == 1 && length == 4) {
+        const HRESULT hr = Execute(node, data, length, nodeScope);
+        if (hr == S_OK) data[2] = static_cast<uint8_t>(fault.replyAt2);
+        return hr;
+    }
     if (!get || !data || fault.replyBytes < 0 || static_cast<ULONG>(fault.replyBytes) >= length)
         return Execute(node, data, length, nodeScope);
     // A short reply: the rest of the host's buffer stays as it was.

@@ -38,14 +38,16 @@ constexpr GUID kOtherNodeType = {
 enum class Corruption { Data, Address, ReadWrite, Bank };
 
 // What the camera does to one request, as a fault plan decides it: answer with `status`
-// (S_OK: carry it out), change it on its way (`corrupt`), or fill only the first `replyBytes`
-// bytes of a reply and say so (negative: the whole reply).
+// (S_OK: carry it out), change it on its way (`corrupt`), fill only the first `replyBytes`
+// bytes of a reply and say so (negative: the whole reply), or put `replyAt2` in byte 2 of a
+// register reply (the value read; negative: the controller's).
 struct PlannedFault {
     HRESULT status = S_OK;
     bool corrupt = false;
     Corruption corruption = Corruption::Data;
     uint32_t seed = 0;
     int replyBytes = -1;
+    int replyAt2 = -1;
 };
 
 // Status of every request after the camera was pulled out.
