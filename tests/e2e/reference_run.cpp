@@ -44,6 +44,10 @@ bool IsFlashRead(const sim::Request& r) {
 bool IsFlashWrite(const sim::Request& r) {
     return r.selector == 3 && r.IsSet() && r.sent.size() > 2 && !(r.sent[2] & 0x80);
 }
+// A byte put in the SPI master's transmit register.
+bool IsSpiByte(const sim::Request& r, uint8_t byte) {
+    return r.selector == 1 && r.IsSet() && r.sent == std::vector<uint8_t>{0x82, 0x10, byte, 0x00};
+}
 // The first register write is the update's: it drives the write-protect pin.
 bool IsRegisterWrite(const sim::Request& r) {
     return r.selector == 1 && r.IsSet() && r.sent.size() == 4 && r.sent[3] == 0x00;
@@ -115,6 +119,21 @@ int main(int argc, char** argv) {
             if (++writes == 100) programming = static_cast<int>(i);
         }
     }
+    // While the chip erases: its first status read after the erase command.
+    int erasing = -1;
+    bool eraseSent = false;
+    for (size_t i = 0; i < trace.size() && erasing < 0; ++i) {
+        eraseSent = eraseSent || IsSpiByte(trace[i], 0x60) || IsSpiByte(trace[i], 0xC7);
+        if (eraseSent && IsSpiByte(trace[i], 0x05)) erasing = static_cast<int>(i);
+    }
+    // The blank check reads the erased flash before the first write.
+    int blankCheck = -1;
+    if (erasePauseAt >= 0)
+        for (size_t i = static_cast<size_t>(erasePauseAt.load()); i < trace.size(); ++i)
+            if (IsFlashRead(trace[i])) {
+                blankCheck = static_cast<int>(i);
+                break;
+            }
     int verify = -1;
     for (size_t i = lastWrite < 0 ? trace.size() : size_t(lastWrite); i < trace.size(); ++i)
         if (IsFlashRead(trace[i])) {
@@ -126,7 +145,8 @@ int main(int argc, char** argv) {
         if (index >= 0) phases << name << " " << counted[static_cast<size_t>(index)] << "\n";
     };
     put("write-protection", protection);
-    put("erase", erasePauseAt);
+    put("erase", erasing);
+    put("blank-check", blankCheck);
     put("programming", programming);
     put("verify", verify);
     phases << "total " << counted.back() << "\n";
