@@ -261,32 +261,48 @@ TEST_F(Win32BackendTest, WorkerCallsAreCarriedOutWhileABoxIsUp) {
 }
 
 TEST_F(Win32BackendTest, BoxOfAnAbandonedWorkerIsTakenDown) {
-    probe::Handle box = nullptr;
-    bool aliveAfterAbandon = true;
-    int answer = -1;
-    ScenarioDlg* self = nullptr;
-    ScenarioDlg dlg(backend, [&](ScenarioDlg& d) {
-        self = &d;
-        probe::WhenBoxOpens([&](probe::Handle b) {
-            box = b;
-            rt::AbandonThread(self->thread);
-            // Taken down at once: hidden now, destroyed when its loop returns.
-            aliveAfterAbandon = probe::Visible(b);
-            self->EndDialog(IDCANCEL);
+    // Abandoned by the user-interface thread (a removal notice while the box is up) or by
+    // another thread.
+    for (bool fromUiThread : {true, false}) {
+        SCOPED_TRACE(fromUiThread ? "abandoned on the user-interface thread" : "by another thread");
+        probe::Handle box = nullptr;
+        bool shownAfterAbandon = true;
+        int answer = -1;
+        ScenarioDlg* self = nullptr;
+        ScenarioDlg dlg(backend, [&](ScenarioDlg& d) {
+            self = &d;
+            probe::WhenBoxOpens([&](probe::Handle b) {
+                box = b;
+                if (fromUiThread) {
+                    rt::AbandonThread(self->thread);
+                    // Taken down at once: hidden now, destroyed when its loop returns.
+                    shownAfterAbandon = probe::Visible(b);
+                    self->EndDialog(IDCANCEL);
+                    return;
+                }
+                shownAfterAbandon = false;
+                rt::BeginThread(
+                    [](void* p) {
+                        auto* dlg = static_cast<ScenarioDlg*>(p);
+                        rt::AbandonThread(dlg->thread);
+                        ui::Invoke([dlg] { dlg->EndDialog(IDCANCEL); });
+                    },
+                    0, self);
+            });
+            d.thread = rt::BeginThread(
+                [](void* p) {
+                    *static_cast<int*>(p) =
+                        MessageBoxW(nullptr, L"Erase flash fail", nullptr, MB_OK | MB_TASKMODAL);
+                },
+                0, &answer);
         });
-        d.thread = rt::BeginThread(
-            [](void* p) {
-                auto* a = static_cast<int*>(p);
-                *a = MessageBoxW(nullptr, L"Erase flash fail", nullptr, MB_OK | MB_TASKMODAL);
-            },
-            0, &answer);
-    });
-    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    rt::JoinThread(dlg.thread);
-    ASSERT_NE(box, nullptr);
-    EXPECT_FALSE(aliveAfterAbandon);
-    EXPECT_FALSE(probe::Alive(box));
-    EXPECT_EQ(answer, 0);
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        rt::JoinThread(dlg.thread);
+        ASSERT_NE(box, nullptr);
+        EXPECT_FALSE(shownAfterAbandon);
+        EXPECT_FALSE(probe::Alive(box));
+        EXPECT_EQ(answer, 0);
+    }
 }
 
 } // namespace

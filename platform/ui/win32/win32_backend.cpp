@@ -135,52 +135,49 @@ void Win32Backend::WindowDestroyed(Window& dialog) {
 void Win32Backend::WindowChanged(Window& window, Change what) {
     native::Handle handle = NativeWindow(&window);
     if (!handle) return;
+    // What the change shows, read under the lock; the platform is called without it.
     std::unique_lock lock(ModelMutex());
+    const std::wstring text = window.text;
+    const bool visible = window.visible && !window.destroyed;
+    const bool enabled = window.enabled;
+    const bool iconic = window.iconic;
+    const bool progress = window.className == L"msctls_progress32";
+    const bool picture =
+        window.className == L"static" && (window.style & kStaticTypeMask) == SS_ICON;
+    const int low = window.rangeMin, high = window.rangeMax, position = window.position;
+    const native::Font font = FontOf(window.font);
+    const native::Icon image = IconOf(window.image);
+    const bool control = window.parent != nullptr;
+    lock.unlock();
     switch (what) {
-    case Change::Text: {
-        const std::wstring text = window.text;
-        lock.unlock();
+    case Change::Text:
         native::SetText(handle, text);
         break;
-    }
-    case Change::Visibility: {
-        const bool visible = window.visible && !window.destroyed;
-        lock.unlock();
+    case Change::Visibility:
         native::SetVisible(handle, visible);
         break;
-    }
     case Change::Range:
-        if (window.className == L"msctls_progress32")
-            native::SetProgressRange(handle, window.rangeMin, window.rangeMax);
+        if (progress) native::SetProgressRange(handle, low, high);
         break;
     case Change::Position:
-        if (window.className == L"msctls_progress32")
-            native::SetProgressPosition(handle, window.position);
+        if (progress) native::SetProgressPosition(handle, position);
         break;
     case Change::Font:
-        if (window.parent) native::SetFont(handle, FontOf(window.font));
+        if (control) native::SetFont(handle, font);
         break;
     case Change::Icon:
-        lock.unlock();
-        if (!window.parent)
+        if (!control)
             ApplyIcons(window);
-        else if ((window.style & kStaticTypeMask) == SS_ICON && window.className == L"static")
-            native::SetPicture(handle, IconOf(window.image));
+        else if (picture)
+            native::SetPicture(handle, image);
         break;
-    case Change::Enabled: {
-        const bool enabled = window.enabled;
-        lock.unlock();
+    case Change::Enabled:
         native::SetEnabled(handle, enabled);
         break;
-    }
-    case Change::Iconic: {
-        const bool iconic = window.iconic;
-        lock.unlock();
+    case Change::Iconic:
         native::SetIconic(handle, iconic);
         break;
-    }
     case Change::Menu:
-        lock.unlock();
         ApplyMenu(window);
         break;
     case Change::Colours:
@@ -305,6 +302,10 @@ intptr_t Win32Backend::DeviceChange(native::Cookie cookie, uintptr_t event, intp
 }
 
 void Win32Backend::Woken() {
+    // While a box is up, this is the only turn the user-interface thread gets: a box whose
+    // worker was abandoned from another thread comes down here.
+    for (Box* box : OpenBoxes())
+        if (!box->ended && box->caller && box->caller->load()) EndBox(*box, 0);
     while (RunOnePosted()) {
     }
 }
