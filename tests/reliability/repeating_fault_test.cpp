@@ -69,6 +69,7 @@ public:
             int a = pick(1);
             int b = pick(3);
             if (a > b) std::swap(a, b);
+            if (a == b) b = a + 1; // two requests; after the last one, the second never comes
             m_at = {a, b};
         } else if (m_pattern == Pattern::ShortReply) {
             std::vector<int> gets;
@@ -96,10 +97,11 @@ public:
         if (!hit) return {};
         std::lock_guard lock(m_mutex);
         if (m_first < 0) m_first = index;
-        const bool shortReplies = m_pattern != Pattern::Intermittent && (draw >> 8) % 2 == 0;
-        return FaultFrom(draw >> 16, r,
-                         shortReplies || m_pattern == Pattern::ShortReply ||
-                             m_pattern == Pattern::IntermittentShort);
+        // Two faults: a get comes short or fails, one time in two.
+        const bool shortReply = m_pattern == Pattern::TwoFaults
+                                    ? (draw >> 8) % 2 == 0
+                                    : m_pattern != Pattern::Intermittent;
+        return FaultFrom(draw >> 16, r, shortReply);
     }
 
     int First() const {
