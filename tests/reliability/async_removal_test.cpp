@@ -33,7 +33,7 @@ struct Seen {
     std::wstring status;
     bool stalled = false;
     bool flashIsImage = false;
-    std::vector<ui::headless::Event> changesAfter;
+    std::vector<ui::headless::Event> changesAfter; // since the removal or the confirmation
 };
 
 bool IsContentChange(ui::Change what) {
@@ -59,12 +59,12 @@ Seen RunWith(Act act, int k, int delay) {
     });
     bool acted = false;
     int runOn = 0;
-    size_t eventsAtAct = 0;
+    size_t eventsFrom = 0; // the removal's or the confirmation's first event
     run.ui.backend.Then([&] { return reached.load(); },
                         [&] {
                             acted = true;
                             runOn = requests.load() - (k + 1);
-                            eventsAtAct = run.ui.backend.Events().size();
+                            eventsFrom = run.ui.backend.Events().size();
                             if (act == Act::Removal)
                                 run.PullCamera();
                             else
@@ -74,7 +74,8 @@ Seen RunWith(Act act, int k, int delay) {
         // The user confirms while the worker goes on, or once it has ended.
         run.ui.backend.Then(
             [&] { return requests.load() >= k + 1 + delay || rt::RunningThreadCount() == 0; },
-            [] {
+            [&] {
+                eventsFrom = run.ui.backend.Events().size();
                 const std::vector<ui::Box*> boxes = ui::OpenBoxes();
                 if (!boxes.empty() && !boxes.back()->ended) ui::EndBox(*boxes.back(), IDOK);
             });
@@ -91,7 +92,7 @@ Seen RunWith(Act act, int k, int delay) {
     s.stalled = r.stalled;
     s.flashIsImage = r.flashIsImage;
     const auto events = run.ui.backend.Events();
-    for (size_t i = eventsAtAct; i < events.size(); ++i)
+    for (size_t i = eventsFrom; i < events.size(); ++i)
         if (events[i].windowId != 0 && IsContentChange(events[i].what))
             s.changesAfter.push_back(events[i]);
     return s;
@@ -111,6 +112,9 @@ std::string Judge(Act act, const Seen& s) {
         if (texts.empty()) return s.status == L"Update complete!" ? "late" : "closed unasked";
         if (texts != std::vector<std::wstring>{kQuit}) return "boxes differ";
         if (s.boxes[0].answer != IDOK) return "question not confirmed";
+        if (!s.changesAfter.empty())
+            return std::to_string(s.changesAfter.size()) +
+                   " changes to the controls after the confirmation";
         return {};
     }
     if (texts.empty()) return s.status == L"Update complete!" ? "late" : "removal ignored";
