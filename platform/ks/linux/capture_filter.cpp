@@ -1,5 +1,6 @@
 #include "platform/ks/linux/capture_filter.h"
 
+#include "platform/ks/linux/descriptors.h"
 #include "platform/ks/linux/kernel.h"
 #include "platform/ks/linux/status.h"
 
@@ -189,18 +190,14 @@ Topology ReadTopology(kernel::Kernel& k, const std::string& name) {
 
 } // namespace
 
-IBaseFilter* NewCaptureFilter(int fd, Topology topology) {
-    auto device = std::make_shared<Device>(kernel::Current(), fd, std::move(topology));
-    return new Filter(std::move(device));
-}
-
 HRESULT OpenCaptureFilter(const std::string& name, IBaseFilter** filter) {
     if (!filter) return E_POINTER;
     *filter = nullptr;
     kernel::Kernel& k = kernel::Current();
     const int fd = k.Open("/dev/" + name);
     if (fd < 0) return StatusFromErrno(-fd);
-    *filter = NewCaptureFilter(fd, ReadTopology(k, name));
+    // The filter owns the descriptor and closes it through the kernel that opened it.
+    *filter = new Filter(std::make_shared<Device>(k, fd, ReadTopology(k, name)));
     return S_OK;
 }
 

@@ -12,14 +12,10 @@
 // kNotSupportedStatus; a failed ioctl gives StatusFromErrno (status.h). Nothing is retried.
 #pragma once
 #include "platform/ks/ks.h"
-#include "platform/ks/linux/descriptors.h"
 
 #include <string>
 
 namespace ks::uvc {
-
-// A filter over the open descriptor `fd`, which it owns and closes through the kernel seam.
-IBaseFilter* NewCaptureFilter(int fd, Topology topology);
 
 // Opens /dev/<name> (e.g. "video0") and reads its camera's topology from sysfs. On failure
 // `*filter` is null and the status tells why (kAccessDeniedStatus: no read-write access).
