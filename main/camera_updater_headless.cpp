@@ -11,6 +11,7 @@
 #include "platform/ui/resources.h"
 #include "res/resources.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
                                              std::wstring(image.begin(), image.end()), stdout);
     } else if (argc == 1) {
         program::PlayHeadlessUser(ui.backend, stdout);
+        // A person takes a moment to read a box; a removal notice that comes meanwhile is
+        // handled first, as in the window.
+        ui.backend.SetReadingTime(std::chrono::milliseconds(1000));
         result = program::RunOnLinux(L"camera-updater-headless");
         program::PrintSeen(ui.backend, result, stdout);
     } else {

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -243,6 +246,47 @@ TEST(Resources, TemplatesCarryTheirStylesAndControls) {
     ASSERT_NE(icon, nullptr);
     for (const ui::IconImage& image : icon->images)
         EXPECT_EQ(image.pixels.size(), static_cast<size_t>(image.width * image.height));
+}
+
+} // namespace
+
+namespace {
+
+// A device notice that comes while a worker's box is up: the user who reads boxes lets the loop
+// handle it before answering; the instant user answers first.
+TEST_F(Framework, ANoticeThatComesWhileABoxIsUpIsHandledBeforeAReaderAnswers) {
+    for (const bool reads : {true, false}) {
+        int ends[2] = {-1, -1};
+        ASSERT_EQ(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+        if (reads) ui.backend.SetReadingTime(std::chrono::milliseconds(0));
+        bool handled = false, handledWhenAnswered = false;
+        ASSERT_TRUE(ui.backend.WatchDescriptor(ends[0], [&] {
+            char byte;
+            handled = ::read(ends[0], &byte, 1) == 1 || handled;
+        }));
+        ui.backend.SetBoxHook(
+            [&](const ui::headless::BoxRecord&) { handledWhenAnswered = handled; });
+        WorkerArgs args{[] { MessageBoxW(nullptr, L"failed", nullptr, MB_OK); }};
+        TestDialog dialog([&](TestDialog&) {
+            rt::BeginThread(RunBody, 0, &args);
+            return TRUE;
+        });
+        ui.backend.Then([] { return !ui::OpenBoxes().empty(); },
+                        [&] { ASSERT_EQ(::write(ends[1], "n", 1), 1); });
+        ui.backend.Then([] { return rt::RunningThreadCount() == 0; },
+                        [] { ui::headless::ClickCloseBox(IDD_UPDATER_DIALOG); });
+
+        dialog.DoModal();
+        rt::JoinAllThreads();
+
+        EXPECT_EQ(handledWhenAnswered, reads) << (reads ? "reader" : "instant user");
+        EXPECT_FALSE(ui.backend.Stalled());
+        ui.backend.UnwatchDescriptor(ends[0]);
+        ui.backend.SetBoxHook(nullptr);
+        ui.backend.SetReadingTime(std::chrono::milliseconds(-1));
+        ::close(ends[0]);
+        ::close(ends[1]);
+    }
 }
 
 } // namespace

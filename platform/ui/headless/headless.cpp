@@ -134,6 +134,15 @@ void HeadlessBackend::WaitForEvents() {
         const std::vector<Box*> boxes = OpenBoxes();
         if (!boxes.empty()) {
             Box* box = boxes.back();
+            std::chrono::milliseconds reading{-1};
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_boxesRead.insert(box->serial).second) reading = m_readingTime;
+            }
+            if (reading.count() >= 0 && m_descriptors.Watching()) {
+                m_descriptors.Wait(reading);
+                return;
+            }
             BoxRecord record;
             {
                 std::lock_guard lock(m_mutex);
@@ -258,6 +267,11 @@ WindowState HeadlessBackend::State(UINT dialog, int id) const {
 bool HeadlessBackend::Stalled() const {
     std::lock_guard lock(m_mutex);
     return m_stalled;
+}
+
+void HeadlessBackend::SetReadingTime(std::chrono::milliseconds time) {
+    std::lock_guard lock(m_mutex);
+    m_readingTime = time;
 }
 
 void HeadlessBackend::Clear() {

@@ -14,10 +14,12 @@
 #include "platform/ui/resources.h"
 #include "platform/ui/window_model.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,11 @@ public:
 
     void SetIconSize(int cx, int cy);
 
+    // The user reads each box before answering it: meanwhile the watched descriptors are
+    // polled (for up to this long, until one is ready), so a device notice that comes while the
+    // box is up is handled first, as a window's loop would. Off by default; zero polls once.
+    void SetReadingTime(std::chrono::milliseconds time);
+
     // Boxes in the order they opened.
     std::vector<BoxRecord> Boxes() const;
     std::vector<Event> Events() const;
@@ -135,6 +142,8 @@ private:
     std::function<void(const BoxRecord&)> m_hook;
     int m_iconCx = 32;
     int m_iconCy = 32;
+    std::chrono::milliseconds m_readingTime{-1};
+    std::set<int> m_boxesRead; // by serial
     bool m_stalled = false;
     DescriptorWait m_descriptors;
 };
