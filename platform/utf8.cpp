@@ -5,6 +5,12 @@
 namespace text {
 namespace {
 constexpr char32_t kReplacement = 0xFFFD;
+// A byte that is no UTF-8 kept in a name: U+DC80 to U+DCFF, never a character of valid text.
+constexpr char32_t kEscapedByte = 0xDC00;
+
+bool IsEscapedByte(char32_t c) {
+    return c >= kEscapedByte + 0x80 && c <= kEscapedByte + 0xFF;
+}
 
 bool IsScalar(char32_t c) {
     return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
@@ -28,9 +34,8 @@ void Append(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
-} // namespace
 
-std::string ToUtf8(std::wstring_view text) {
+std::string Encode(std::wstring_view text, bool names) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -45,12 +50,15 @@ std::string ToUtf8(std::wstring_view text) {
                 }
             }
         }
-        Append(out, c);
+        if (names && IsEscapedByte(c))
+            out += static_cast<char>(c - kEscapedByte);
+        else
+            Append(out, c);
     }
     return out;
 }
 
-std::wstring FromUtf8(std::string_view text) {
+std::wstring Decode(std::string_view text, bool names) {
     std::u32string chars;
     size_t i = 0;
     while (i < text.size()) {
@@ -73,7 +81,7 @@ std::wstring FromUtf8(std::string_view text) {
             c = lead & 0x07;
             minimum = 0x10000;
         } else {
-            chars += kReplacement;
+            chars += names ? kEscapedByte + lead : kReplacement;
             ++i;
             continue;
         }
@@ -84,6 +92,11 @@ std::wstring FromUtf8(std::string_view text) {
             c = (c << 6) | (byte & 0x3F);
         }
         if (j != i + 1 + static_cast<size_t>(extra) || c < minimum || !IsScalar(c)) {
+            if (names) { // each byte on its own, so the name comes back byte for byte
+                chars += kEscapedByte + lead;
+                ++i;
+                continue;
+            }
             chars += kReplacement;
             i = j > i + 1 ? j : i + 1;
             continue;
@@ -104,6 +117,24 @@ std::wstring FromUtf8(std::string_view text) {
         out += static_cast<wchar_t>(c);
     }
     return out;
+}
+
+} // namespace
+
+std::string ToUtf8(std::wstring_view text) {
+    return Encode(text, false);
+}
+
+std::wstring FromUtf8(std::string_view text) {
+    return Decode(text, false);
+}
+
+std::string ToNativeName(std::wstring_view name) {
+    return Encode(name, true);
+}
+
+std::wstring FromNativeName(std::string_view name) {
+    return Decode(name, true);
 }
 
 } // namespace text

@@ -33,10 +33,6 @@ bool StartsWithSignature(const std::string& path) {
     return std::memcmp(head, "QX7D7021", 8) == 0;
 }
 
-bool IsValidUtf8(const std::string& name) {
-    return text::ToUtf8(text::FromUtf8(name)) == name;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -74,22 +70,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     std::wstring found = L"untouched";
-    const int result = FindFirmwareFile(&found, text::FromUtf8(dir.string()));
+    const int result = FindFirmwareFile(&found, text::FromNativeName(dir.string()));
 
     // What the search should report: the first qualifying name in its own order, which sorts
-    // the names as wide text. Names that are no valid UTF-8 cannot be named by wide text here.
+    // the names as wide text; any name, UTF-8 or not.
     std::vector<std::wstring> qualifying;
     for (const std::string& name : files) {
         const std::string path = (dir / name).string();
-        if (HasImageName(name) && IsValidUtf8(name) && access(path.c_str(), R_OK) == 0 &&
-            StartsWithSignature(path))
-            qualifying.push_back(text::FromUtf8(name));
+        if (HasImageName(name) && access(path.c_str(), R_OK) == 0 && StartsWithSignature(path))
+            qualifying.push_back(text::FromNativeName(name));
     }
     std::sort(qualifying.begin(), qualifying.end());
     if (result == 1) {
-        const std::wstring prefix = text::FromUtf8(dir.string()) + L"/";
+        const std::wstring prefix = text::FromNativeName(dir.string()) + L"/";
         FUZZ_CHECK(found.rfind(prefix, 0) == 0);
-        const std::string path = text::ToUtf8(found);
+        const std::string path = text::ToNativeName(found);
         FUZZ_CHECK(HasImageName(path) && StartsWithSignature(path));
         FUZZ_CHECK(!qualifying.empty());
         FUZZ_CHECK(found == prefix + qualifying.front());

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -73,6 +75,77 @@ TEST(FirmwareSearch, UnopenableCandidateIsPassedOver) {
     EXPECT_EQ(FindFirmwareFile(&path, dir.Path()), 1);
     EXPECT_EQ(path, dir.Path() + L"/b.src");
 }
+
+// A FIFO, or a link to one, holding the signature (and a writer, so a blocking open would not
+// wait) is no file: it is passed over, and the image after it is found.
+TEST(FirmwareSearch, SpecialFilesArePassedOverWithoutWaiting) {
+    TempDir dir;
+    const std::string base = text::ToUtf8(dir.Path());
+    const std::string fifo = base + "/a.src";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int held = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    const std::string signatures = Valid(10) + Valid(10);
+    ASSERT_EQ(write(held, signatures.data(), signatures.size()),
+              static_cast<ssize_t>(signatures.size()));
+    ASSERT_EQ(symlink(fifo.c_str(), (base + "/b.src").c_str()), 0);
+    dir.Write(L"c.src", Valid());
+    std::wstring path;
+    EXPECT_EQ(FindFirmwareFile(&path, dir.Path()), 1);
+    EXPECT_EQ(path, dir.Path() + L"/c.src");
+    close(held);
+}
+
+// A Linux name is bytes: one that is no UTF-8 is found and opens again by the path found.
+TEST(FirmwareSearch, NameThatIsNoUtf8IsFoundAndLoads) {
+    TempDir dir;
+    const std::string name = "\xFF\xC3(\xE9t\xE9.src";
+    const std::string path = text::ToUtf8(dir.Path()) + "/" + name;
+    std::ofstream(path, std::ios::binary) << Valid(65536);
+    std::wstring found;
+    ASSERT_EQ(FindFirmwareFile(&found, dir.Path()), 1);
+    EXPECT_EQ(text::ToNativeName(found), path);
+    ui::headless::ScopedHeadless ui;
+    CXuDevice device;
+    device.m_flashSizeMode = FLASH_SIZE_64K;
+    EXPECT_EQ(device.LoadFirmwareFile(found), 1);
+}
+
+// "Every entry is examined" through a listing whose first entry is the image: the Linux
+// listing always starts with ".", so only a fake one shows it.
+struct ListingCase {
+    const char* name;
+    std::vector<rt::FindData> entries;
+    std::wstring found; // empty: nothing found
+};
+
+class FirmwareSearchListing : public ::testing::TestWithParam<ListingCase> {
+protected:
+    void TearDown() override { rt::posix::ListEntriesForTests({}); }
+};
+
+TEST_P(FirmwareSearchListing, ExaminesEveryEntryTheFirstToo) {
+    const ListingCase& c = GetParam();
+    TempDir dir;
+    dir.Write(L"fw.src", Valid());
+    dir.Write(L"other.src", Valid());
+    dir.Write(L"plain.src", "not an image");
+    rt::posix::ListEntriesForTests(c.entries);
+    std::wstring path = L"untouched";
+    EXPECT_EQ(FindFirmwareFile(&path, dir.Path()), c.found.empty() ? 0 : 1);
+    EXPECT_EQ(path, c.found.empty() ? L"untouched" : dir.Path() + L"/" + c.found);
+}
+
+const rt::FindData kDot{rt::A_SUBDIR, 0, L"."};
+const rt::FindData kImage{0, 16, L"fw.src"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FirmwareSearchListing,
+    ::testing::Values(ListingCase{"ImageFirst", {kImage, kDot, {0, 16, L"other.src"}}, L"fw.src"},
+                      ListingCase{"ImageAlone", {kImage}, L"fw.src"},
+                      ListingCase{"ImageLast", {{0, 12, L"plain.src"}, kDot, kImage}, L"fw.src"},
+                      ListingCase{"ImageListedAsDirectory", {{rt::A_SUBDIR, 16, L"fw.src"}}, L""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FirmwareSearch, PathIsDirectorySeparatorAndName) {
     TempDir dir;

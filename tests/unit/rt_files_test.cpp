@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 std::vector<std::wstring> Search(const std::wstring& pattern, std::vector<unsigned>* attribs) {
@@ -56,6 +59,54 @@ TEST(RtFiles, FileObjectReadsLengthAndBytesByWidePath) {
     rt::FilePtr stdio;
     EXPECT_EQ(rt::OpenFile(&stdio, path, L"r"), 0);
     EXPECT_NE(rt::OpenFile(&stdio, dir.Path() + L"/none", L"r"), 0);
+}
+
+// Names come back byte for byte, valid UTF-8 or not; valid UTF-8 reads as its characters.
+TEST(RtFiles, NativeNamesRoundTripAsBytes) {
+    struct Case {
+        std::string bytes;
+        std::wstring wide;
+    };
+    const Case cases[] = {
+        {"fw.src", L"fw.src"},
+        {"\xC3\xA9t\xC3\xA9", L"\u00e9t\u00e9"},
+        {"\xF0\x9F\x93\xB7", L"\U0001F4F7"},
+        {"\xFF.src", L"\xDCFF.src"},
+        {"\xC3(", L"\xDCC3("},                             // a lead byte without its follower
+        {"\xE9t\xE9", L"\xDCE9t\xDCE9"},                   // Latin-1
+        {"\xC0\xAF", L"\xDCC0\xDCAF"},                     // overlong
+        {"\xED\xB2\x80", L"\xDCED\xDCB2\xDC80"},           // an encoded surrogate
+        {"\xF4\x90\x80\x80", L"\xDCF4\xDC90\xDC80\xDC80"}, // above U+10FFFF
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text::FromNativeName(c.bytes), c.wide) << c.bytes;
+        EXPECT_EQ(text::ToNativeName(c.wide), c.bytes) << c.bytes;
+    }
+    // Text that came from no name: a surrogate that stands for no byte has no bytes.
+    EXPECT_EQ(text::ToNativeName(L"\xDC41\xD800"), "\xEF\xBF\xBD\xEF\xBF\xBD");
+    // Elsewhere undecodable bytes stay replaced.
+    EXPECT_EQ(text::FromUtf8("\xFF"), L"\xFFFD");
+    EXPECT_EQ(text::ToUtf8(L"\xDCFF"), "\xEF\xBF\xBD");
+}
+
+TEST(RtFiles, OnlyRegularFilesOpen) {
+    TempDir dir;
+    const std::string base = text::ToUtf8(dir.Path());
+    ASSERT_EQ(mkfifo((base + "/fifo").c_str(), 0600), 0); // no writer: a blocking open waits
+    ASSERT_EQ(symlink((base + "/fifo").c_str(), (base + "/link").c_str()), 0);
+    dir.MakeDir(L"dir");
+    const std::wstring file = dir.Write(L"file", "x");
+    ASSERT_EQ(symlink(text::ToUtf8(file).c_str(), (base + "/file-link").c_str()), 0);
+    rt::FilePtr stdio;
+    for (const wchar_t* name : {L"/fifo", L"/link", L"/dir"}) {
+        EXPECT_NE(rt::OpenFile(&stdio, dir.Path() + name, L"r"), 0) << name;
+        EXPECT_FALSE(stdio);
+        CFile object;
+        EXPECT_FALSE(object.Open((dir.Path() + name).c_str(), CFile::modeRead)) << name;
+    }
+    EXPECT_EQ(rt::OpenFile(&stdio, dir.Path() + L"/file-link", L"r"), 0);
+    EXPECT_EQ(std::fgetc(stdio.get()), 'x');
+    EXPECT_NE(rt::OpenFile(&stdio, file, L"w"), 0); // reading only
 }
 
 TEST(RtFiles, ReadLimitForTestsShortensReads) {

@@ -9,7 +9,7 @@
 DWORD GetCurrentDirectoryW(DWORD length, wchar_t* buffer) {
     std::vector<char> path(4096);
     if (!getcwd(path.data(), path.size())) return 0;
-    const std::wstring wide = text::FromUtf8(path.data());
+    const std::wstring wide = text::FromNativeName(path.data());
     if (!buffer || wide.size() + 1 > length) return static_cast<DWORD>(wide.size() + 1);
     wide.copy(buffer, wide.size());
     buffer[wide.size()] = L'\0';

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cwchar>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace rt {
@@ -34,6 +37,16 @@ Searches& TheSearches() {
 
 std::atomic<int64_t> g_readLimit{-1};
 
+struct FakeListing {
+    std::mutex mutex;
+    std::vector<FindData> entries;
+};
+
+FakeListing& TheFakeListing() {
+    static FakeListing listing;
+    return listing;
+}
+
 // "." and ".." first, then the other names in character order.
 bool ListedBefore(const FindData& a, const FindData& b) {
     auto rank = [](const std::wstring& n) { return n == L"." ? 0 : n == L".." ? 1 : 2; };
@@ -51,7 +64,7 @@ std::vector<FindData> ListDirectory(const std::string& directory, const std::str
         const std::string name = entry->d_name;
         if (fnmatch(wildcard.c_str(), name.c_str(), 0) != 0) continue;
         FindData data;
-        data.name = text::FromUtf8(name);
+        data.name = text::FromNativeName(name);
         struct stat info {};
         const std::string path = directory == "/" ? "/" + name : directory + "/" + name;
         if (stat(path.c_str(), &info) == 0) {
@@ -69,7 +82,7 @@ std::vector<FindData> ListDirectory(const std::string& directory, const std::str
 
 FindHandle FindFirst(const std::wstring& pattern, FindData* data) {
     if (!data) return kInvalidFind;
-    const std::string text = text::ToUtf8(pattern);
+    const std::string text = text::ToNativeName(pattern);
     const size_t cut = text.rfind('/');
     std::string directory = ".";
     std::string wildcard = text;
@@ -78,7 +91,14 @@ FindHandle FindFirst(const std::wstring& pattern, FindData* data) {
         wildcard = text.substr(cut + 1);
     }
     bool readable = false;
-    std::vector<FindData> entries = ListDirectory(directory, wildcard, &readable);
+    std::vector<FindData> entries;
+    {
+        FakeListing& fake = TheFakeListing();
+        std::lock_guard lock(fake.mutex);
+        entries = fake.entries;
+        readable = !entries.empty();
+    }
+    if (!readable) entries = ListDirectory(directory, wildcard, &readable);
     if (!readable || entries.empty()) return kInvalidFind;
     *data = entries.front();
     Searches& s = TheSearches();
@@ -105,13 +125,34 @@ int FindClose(FindHandle handle) {
 
 int OpenFile(FilePtr* file, const std::wstring& path, const wchar_t* mode) {
     if (!file || !mode) return EINVAL;
-    file->reset(std::fopen(text::ToUtf8(path).c_str(), text::ToUtf8(mode).c_str()));
-    return *file ? 0 : (errno ? errno : ENOENT);
+    file->reset();
+    // Only reading is used. A FIFO or a device would block the open or the read: anything but
+    // a regular file (after symlinks) cannot be opened, and the open never waits.
+    if (mode[0] != L'r' || std::wcschr(mode, L'+')) return EINVAL;
+    const int fd = open(text::ToNativeName(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno ? errno : ENOENT;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return EACCES;
+    }
+    file->reset(fdopen(fd, "r"));
+    if (*file) return 0;
+    const int error = errno;
+    close(fd);
+    return error ? error : ENOMEM;
 }
 
 namespace posix {
 void LimitFileReadsForTests(int64_t bytes) {
     g_readLimit.store(bytes);
+}
+
+void ListEntriesForTests(std::vector<FindData> entries) {
+    FakeListing& fake = TheFakeListing();
+    std::lock_guard lock(fake.mutex);
+    fake.entries = std::move(entries);
 }
 } // namespace posix
 
