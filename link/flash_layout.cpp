@@ -72,6 +72,10 @@ int CXuDevice::ReadFirmwareVersion(char* text) {
     if (layout.parameterBase >= FLASH_ADDRESS_LIMIT || layout.secondBase >= FLASH_ADDRESS_LIMIT ||
         layout.thirdBase >= FLASH_ADDRESS_LIMIT)
         return 0;
+    // Past the top of the flash the 16-bit address would wrap into the upper bank's start.
+    if (layout.parameterBase + VERSION_DESCRIPTOR_OFFSET + VERSION_DESCRIPTOR_LENGTH >
+        FLASH_ADDRESS_LIMIT)
+        return 0;
     uint8_t descriptor[VERSION_DESCRIPTOR_LENGTH] = {};
     const auto at = static_cast<int32_t>(layout.parameterBase + VERSION_DESCRIPTOR_OFFSET);
     if (!ReadFlash(at, descriptor, sizeof descriptor)) return 0;

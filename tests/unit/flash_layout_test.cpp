@@ -187,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"Longest", Descriptor(255, k31), 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A layout value at or above 0x20000 fails before the descriptor is read; the header's length
-// wraps modulo 2^32.
+// A layout value at or above 0x20000, or a descriptor that would end past it, fails before the
+// descriptor is read; the header's length wraps modulo 2^32.
 struct RangeCase {
     const char* name;
     std::array<uint8_t, 4> base, length, third;
@@ -232,7 +232,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {0xFF, 0xFF, 0xFF, 0x00},
                   {0, 0, 0, 0},
                   1,
-                  "C0 01"}),
+                  "C0 01"},
+        // The 64 descriptor bytes at base + 0xC0 must end by 0x20000, or the read would wrap.
+        RangeCase{
+            "DescriptorEndsAtTheTop", {0, 1, 0xFF, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 1, "C0 FF"},
+        RangeCase{"DescriptorOneBytePast", {0, 1, 0xFF, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, ""},
+        RangeCase{
+            "DescriptorStartsAtTheTop", {0, 1, 0xFF, 0x40}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, ""},
+        RangeCase{"BaseAtTheLastByte", {0, 1, 0xFF, 0xFF}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CameraTest, DefaultLayoutReadsAt80C0) {
