@@ -20,8 +20,9 @@ public:
 Clock& CurrentClock();
 void SetClock(Clock* clock); // nullptr restores the real clock
 
-// Never blocks: each sleep advances the time and is counted. A hook may act at a sleep, for
-// instance to pull the camera out during a pause.
+// Each sleep is counted and advances the time at once. A hook acts at the start of a pause, for
+// instance to pull the camera out during it. A worker abandoned during its pause (in the hook or
+// while the pause is held) ends the pause there: the time does not advance.
 class VirtualClock : public Clock {
 public:
     void SleepMs(DWORD ms) override;
@@ -30,12 +31,20 @@ public:
     uint64_t SleptMs() const { return m_now.load(); }
     void Reset();
     void SetHook(std::function<void(DWORD ms)> hook);
+    // From now on pauses of `ms` last until ReleasePauses or until the sleeping worker is
+    // abandoned, as a long pause on the real clock would (bounded: a minute at most).
+    void HoldPauses(DWORD ms);
+    void ReleasePauses();
+    // Pauses that an abandon ended.
+    uint64_t AbandonedPauses() const { return m_abandoned.load(); }
 
 private:
     std::atomic<uint64_t> m_now{0};
     std::atomic<uint64_t> m_sleeps{0};
+    std::atomic<uint64_t> m_abandoned{0};
     std::mutex m_hookMutex;
     std::function<void(DWORD)> m_hook;
+    DWORD m_heldMs = 0; // guarded by the pause waker's mutex
 };
 
 // Installs a virtual clock for the life of the scope.

@@ -6,6 +6,10 @@
 #include "platform/ui/resources.h"
 #include "res/resource.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 
 using namespace gui;
@@ -240,6 +244,77 @@ TEST_F(UpdaterWindowTest, CloseDuringTheUpdateAsksAndCancelLetsItFinish) {
                       ASSERT_TRUE(Click(xid, close.first, close.second));
                   });
     EXPECT_EQ(camera->controller.flash.memory, NewerImage());
+}
+
+// OK to the quit question while the worker is in the pause after the erase: the abandon ends
+// the pause, so the program ends while the pause is still held. Only the order of events counts.
+TEST_F(UpdaterWindowTest, QuitDuringAPauseEndsThePauseAndTheProgram) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> events;
+    auto note = [&](const std::string& event) {
+        std::lock_guard lock(mutex);
+        events.push_back(event);
+        changed.notify_all();
+    };
+    clock.clock.HoldPauses(1000); // the pauses after the erase and the restart
+    std::atomic<uint64_t> atPause{0};
+    clock.clock.SetHook([&](DWORD ms) {
+        if (ms != 1000) return;
+        atPause = clock.clock.NowMs();
+        note("pause");
+    });
+    RunWithDriver(
+        [&] {
+            Run();
+            note("program ended");
+        },
+        [&] {
+            unsigned long xid = 0;
+            ASSERT_TRUE(WaitForMain(&xid));
+            {
+                std::unique_lock lock(mutex);
+                ASSERT_TRUE(changed.wait_for(lock, 20s, [&] { return !events.empty(); }));
+            }
+            // The window may still be laying out its title bar.
+            std::pair<int, int> close{-1, -1};
+            ASSERT_TRUE(PollUntil([&] {
+                close = Read([] {
+                    GtkWindow* w = Toplevel(kMainTitle);
+                    const auto b =
+                        w ? FindAll(GTK_WIDGET(w), IsTitleButton) : std::vector<GtkWidget*>{};
+                    return CentreIn(w, b.empty() ? nullptr : b.front());
+                });
+                return close.first > 0 && close.second > 0;
+            })) << close.first
+                << "," << close.second;
+            ASSERT_TRUE(Click(xid, close.first, close.second));
+            unsigned long box = 0;
+            ASSERT_TRUE(WaitForWindow("Warning", &box));
+            const auto ok = Read([] {
+                GtkWindow* w = Toplevel("Warning");
+                for (GtkWidget* b : FindByType(GTK_WIDGET(w), GTK_TYPE_BUTTON))
+                    if (ButtonLabel(b) == "OK") return CentreIn(w, b);
+                return std::pair{-1, -1};
+            });
+            ASSERT_GE(ok.first, 0);
+            note("OK"); // before the click: the program may end before Click returns
+            ASSERT_TRUE(Click(box, ok.first, ok.second));
+            EXPECT_TRUE(PollUntil([] {
+                return VisibleWindows(kMainTitle).empty() && VisibleWindows("Warning").empty();
+            }));
+            {
+                std::unique_lock lock(mutex);
+                changed.wait_for(lock, 10s, [&] { return events.back() != "OK"; });
+            }
+            note("pause let go");
+            clock.clock.ReleasePauses();
+        });
+    clock.clock.ReleasePauses();
+    EXPECT_EQ(events, (std::vector<std::string>{"pause", "OK", "program ended", "pause let go"}));
+    EXPECT_EQ(clock.clock.AbandonedPauses(), 1u);
+    EXPECT_EQ(clock.clock.NowMs(), atPause.load())
+        << "the pause that the abandon ended took no time";
 }
 
 TEST_F(UpdaterWindowTest, AboutEntryOpensTheAboutBox) {
