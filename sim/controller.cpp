@@ -16,6 +16,9 @@ constexpr uint16_t kSpiRx = 0x1083;
 constexpr uint16_t kSpiStatus = 0x1084;
 constexpr uint16_t kSpiCs = 0x1091;
 
+// Status reads the firmware's own program waits at most before it goes on.
+constexpr int kOwnBusyPolls = 1000;
+
 constexpr uint8_t kStartTx = 1;
 constexpr uint8_t kStartRx = 2;
 
@@ -121,7 +124,7 @@ void Controller::WriteChipSelect(uint8_t value) {
     m_stored[kSpiCs] = value;
     if (!SpiEnabled()) return;
     SyncPins();
-    // Every write of 0 starts a new command, also when the flash is still selected.
+    // Only a rising chip select ends a command: writing 0 again while selected changes nothing.
     if (value == 0)
         flash.Select();
     else
@@ -155,6 +158,8 @@ uint8_t Controller::ReadSpiStatus() {
 void Controller::OwnCommand(const uint8_t* bytes, size_t count, uint8_t* readBack,
                             size_t readCount) {
     SyncPins();
+    // A command of its own: a host command that is running ends first.
+    flash.Deselect();
     flash.Select();
     for (size_t i = 0; i < count; ++i) flash.Transfer(bytes[i]);
     for (size_t i = 0; i < readCount; ++i) readBack[i] = flash.Transfer(0xFF);
@@ -176,6 +181,12 @@ void Controller::WriteFlash8(uint32_t address, const uint8_t* data) {
                            static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address)};
     for (int i = 0; i < 8; ++i) program[4 + i] = data[i];
     OwnCommand(program, sizeof program, nullptr, 0);
+    // The firmware polls the status until the program is done, so its next command is taken.
+    const uint8_t readStatus[1] = {0x05};
+    for (int poll = 0; poll < kOwnBusyPolls && flash.IsBusy(); ++poll) {
+        uint8_t status = 0;
+        OwnCommand(readStatus, 1, &status, 1);
+    }
 }
 
 void Controller::PutRomRecord(uint16_t address, const char* code, uint8_t subVersion,

@@ -78,7 +78,7 @@ bool SpiFlash::IsProtected(uint32_t address) const {
 }
 
 void SpiFlash::Select() {
-    if (m_selected) Deselect();
+    if (m_selected) return;
     m_selected = true;
     m_ignored = false;
     m_command.clear();
@@ -179,14 +179,17 @@ void SpiFlash::Execute() {
     case kProgram: {
         if (length < 5 || !m_wel) return;
         const uint32_t start = Address24(m_command) % memory.size();
-        m_wel = false;
-        if (IsProtected(start)) return;
+        if (IsProtected(start)) {
+            m_wel = false;
+            return;
+        }
         // Bits only go from 1 to 0; the address wraps inside its page.
         const uint32_t page = start - start % kPage;
         for (size_t i = 4; i < length; ++i) {
             const uint32_t at = page + (start % kPage + static_cast<uint32_t>(i - 4)) % kPage;
             memory[at] &= m_command[i];
         }
+        StartBusy(programBusyReads);
         break;
     }
     default:

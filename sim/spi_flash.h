@@ -1,8 +1,9 @@
-// A simulated SPI NOR flash on the controller's SPI master. It behaves like a real part: a
-// command starts with the first byte after select and takes effect at deselect; erase, program
-// and status writes need the write-enable latch and are silently ignored without it or on
-// protected memory; a status-register-protect bit with the write-protect pin low makes the
-// status register read-only; while busy, everything but a status read is ignored.
+// A simulated SPI NOR flash on the controller's SPI master. It behaves like a real part: the
+// bytes between a select and the next deselect are one command, which takes effect at the
+// deselect; erase, program and status writes need the write-enable latch and are silently
+// ignored without it or on protected memory; a status-register-protect bit with the
+// write-protect pin low makes the status register read-only; each of them leaves the part busy
+// for some status reads, and while busy everything but a status read is ignored.
 #pragma once
 #include "sim/flash_parts.h"
 
@@ -24,8 +25,8 @@ public:
     void Fit(const FlashPart& part);
     const FlashPart& Part() const { return m_part; }
 
-    // Bus side. Select while selected ends the running command first, as a fresh chip-select
-    // edge would.
+    // Bus side. Select while selected changes nothing: without a rising chip select the
+    // running command goes on.
     void Select();
     void Deselect();
     bool IsSelected() const { return m_selected; }
@@ -39,6 +40,7 @@ public:
     uint8_t protection = 0;       // the non-volatile status bits: block protect and SRWD
     int eraseBusyReads = 3;       // status reads that show busy after a chip erase
     int statusWriteBusyReads = 1; // and after a status write
+    int programBusyReads = 1;     // and after a page program
     uint8_t Status() const;       // as a status read would show it, without counting one
     bool IsBusy() const { return m_busyReads > 0; }
     bool WriteEnabled() const { return m_wel; }

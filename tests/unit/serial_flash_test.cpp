@@ -235,8 +235,10 @@ TEST_F(CameraTest, WaitFlashIdleReselectsUntilIdle) {
     camera->controller.WriteRegister(0x1080, 1);
     camera->controller.flash.StayBusyFor(3);
     EXPECT_EQ(device.WaitFlashIdle(), 1);
-    EXPECT_EQ(SpiFrames(*camera), (Lines{"05 r", "05 r", "05 r", "05 r."}));
-    EXPECT_EQ(clock.clock.SleepCount(), 3u);
+    // Without a deselect the first status read goes on, so from the second pass on the opcode
+    // byte is a status read too: three reads take two passes.
+    EXPECT_EQ(SpiFrames(*camera), (Lines{"05 r", "05 r", "05 r."}));
+    EXPECT_EQ(clock.clock.SleepCount(), 2u);
     EXPECT_EQ(camera->controller.Register(0x1091), 1);
 }
 

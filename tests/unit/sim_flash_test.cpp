@@ -4,6 +4,8 @@
 #include "sim/factory_camera.h"
 #include "support/camera_fixture.h"
 
+#include <sstream>
+
 namespace {
 
 // Drives the controller's registers the way a host does, one access at a time.
@@ -72,22 +74,59 @@ TEST(SimSpiMaster, TransfersNeverCompleteWhenDisabledOrNeverDone) {
     for (int i = 0; i < 100; ++i) EXPECT_EQ(h.R(0x1084), 0);
 }
 
-TEST(SimSpiMaster, EveryChipSelectLowStartsANewCommand) {
+// The bytes between a select and the next deselect are one command; only turning the master off
+// deselects as well. Steps: "S" chip select low, "D" high, "off"/"on" the master, hex bytes sent.
+struct FramingCase {
+    const char* name;
+    const char* steps;
+    const char* executed; // opcodes that took effect
+    bool erased;
+};
+
+class SimFraming : public ::testing::TestWithParam<FramingCase> {};
+
+TEST_P(SimFraming, OneCommandPerSelection) {
+    const FramingCase& c = GetParam();
+    Host h;
+    h.c.flash.memory[0x1234] = 0x00;
+    std::istringstream steps(c.steps);
+    for (std::string step; steps >> step;) {
+        if (step == "S")
+            h.Select();
+        else if (step == "D")
+            h.Deselect();
+        else
+            step == "off"  ? h.W(0x1080, 0)
+            : step == "on" ? h.W(0x1080, 1)
+                           : h.Send(static_cast<uint8_t>(std::stoul(step, nullptr, 16)));
+    }
+    const auto& executed = h.c.flash.Executed();
+    EXPECT_EQ(Hex({executed.begin(), executed.end()}), c.executed);
+    EXPECT_EQ(h.c.flash.memory[0x1234] == 0xFF, c.erased);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SimFraming,
+    ::testing::Values(FramingCase{"EnableThenErase", "S 06 D S 60 D", "06 60", true},
+                      FramingCase{"NoDeselectAfterTheEnable", "S 06 S 60 D", "06", false},
+                      FramingCase{"MasterOffDeselects", "S 06 off on S 60 D", "06 60", true},
+                      FramingCase{"EraseWithAByteMore", "S 06 D S 60 00 D", "06", false},
+                      FramingCase{"NothingBeforeTheDeselect", "S 06 D S 60", "06", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SimSpiMaster, ASecondSelectGoesOnWithTheRunningCommand) {
     Host h;
     h.c.flash.Fit(sim::parts::kC22010);
     h.Select();
     h.Send(0x9F);
     EXPECT_EQ(h.Receive(), 0xC2);
+    h.Select(); // no rising edge: the identification goes on
+    EXPECT_EQ(h.Receive(), 0x20);
     h.W(0x1080, 0); // released with the chip select still written low
     h.W(0x1080, 1);
-    h.Select(); // no deselect in between
-    h.Send(0x9F);
+    h.Send(0x9F); // taken back: a fresh command
     EXPECT_EQ(h.Receive(), 0xC2);
-    h.Select();
-    h.Send(0x06); // write enable takes effect when the next select ends it
-    h.Select();
-    h.Send(0x05);
-    EXPECT_EQ(h.Receive(), sim::kStatusWel);
+    h.Deselect();
 }
 
 TEST(SimFlash, IdentificationAnswersUnknownCommandsAndContinuation) {
@@ -147,6 +186,30 @@ TEST(SimFlash, BusyPartIgnoresAllButStatusReads) {
     EXPECT_EQ(h.Status(), 0x03);
     EXPECT_EQ(h.Status(), 0x03);
     EXPECT_EQ(h.Status(), 0x00); // the write enable during busy did not take
+}
+
+TEST(SimFlash, ProgramKeepsThePartBusyForItsStatusReads) {
+    Host h;
+    h.c.flash.programBusyReads = 2;
+    h.Command({0x06});
+    h.Command({0x02, 0x00, 0x00, 0x10, 0xAA});
+    h.Select();
+    h.Send(0x03); // ignored while busy
+    for (uint8_t b : {0x00, 0x00, 0x10}) h.Send(b);
+    EXPECT_EQ(h.Receive(), 0xFF);
+    h.Deselect();
+    EXPECT_EQ(h.Status(), 0x03);
+    EXPECT_EQ(h.Status(), 0x03);
+    EXPECT_EQ(h.Status(), 0x00); // done, and the latch cleared
+    // The controller's own transfers wait for the part as its firmware does.
+    const uint8_t block[8] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+    h.c.WriteFlash8(0x20, block);
+    h.c.WriteFlash8(0x28, block);
+    uint8_t out[8];
+    h.c.ReadFlash8(0x28, out);
+    EXPECT_EQ(Hex({out, out + 8}), "01 02 03 04 05 06 07 08");
+    EXPECT_EQ(h.c.flash.memory[0x10], 0xAA);
+    EXPECT_EQ(h.c.flash.memory[0x20], 0x01);
 }
 
 TEST(SimFlash, ProgramOnlyClearsBitsAndNeedsItsOwnLatch) {
