@@ -151,6 +151,12 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"Row30Sst", 30, 0x0B, true,
                  Pads("06", "AF") + kGpio0High +
                      Lines{"R1006=47", "W1006=47", "R1007=81", "W1007=85"}},
+        // Rows 30 to 33 have steps of their own and no extended encoding; 29 and 34 do not.
+        StepCase{"Row29Extended", 29, 0x3A, false, Pads("04", "03") + kGpio3Low},
+        StepCase{"Row34Extended", 34, 0x3A, false, Pads("04", "03") + kGpio3Low},
+        StepCase{"Row33NoExtendedEncoding", 33, 0x3A, false,
+                 Pads("06", "02") + kGpio3High +
+                     Lines{"R1006=4E", "W1006=4E", "R1007=89", "W1007=8D"}},
         StepCase{"Row31NeverDrives", 31, 0x25, false, Pads("06", "02") + kGpio2After},
         StepCase{"Row33Code0NoDrive", 33, 0x08, false, Pads("06", "02") + kGpio2After},
         StepCase{"Row32WholeRegisters", 32, 0x51, false,
@@ -226,6 +232,100 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"GpioWrite", 40, "W1006=42!"},
                       StopCase{"SpiEnable", 41, "W1080=01!"}, StopCase{"Select", 42, "W1091=00!"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The controller's own flash kind, read when the table does not know the flash, comes from the
+// register of the model's row; the pads are set up only on the rows that ask for it.
+struct RowCase {
+    const char* name;
+    int row;
+    const char* kindRead;
+    bool pads;
+};
+
+class RowContents : public WriteProtect, public ::testing::WithParamInterface<RowCase> {};
+
+TEST_P(RowContents, KindRegisterAndPads) {
+    const RowCase& c = GetParam();
+    camera->controller.flash.Fit(sim::parts::kUnknown1C3110);
+    g_chipIndex = c.row;
+    EXPECT_EQ(device.ClearFlashProtection(0x00), 1);
+    const Lines steps = ControllerSteps(*camera);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.front(), c.kindRead);
+    EXPECT_EQ(Lines(steps.begin() + 1, steps.end()), c.pads ? Pads("06", "02") : Lines{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RowContents,
+                         ::testing::Values(RowCase{"Row0", 0, "R03C5=00", false},
+                                           RowCase{"Row1", 1, "R031D=00", false},
+                                           RowCase{"Row2", 2, "R0530=00", false},
+                                           RowCase{"Row4", 4, "R0530=00", false},
+                                           RowCase{"Row5", 5, "R05E0=00", false},
+                                           RowCase{"Row10", 10, "R0690=00", false},
+                                           RowCase{"Row11", 11, "R05F0=00", false},
+                                           RowCase{"Row12", 12, "R05F0=00", true},
+                                           RowCase{"Row34", 34, "R05F0=00", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An untested read-modify-write whose read fails writes its bits alone and goes on.
+struct RmwCase {
+    const char* name;
+    int row;
+    uint8_t wpConfig;
+    uint16_t failedRead;
+    Lines tail; // the steps after the pads
+};
+
+class FailedRmwRead : public WriteProtect, public ::testing::WithParamInterface<RmwCase> {};
+
+TEST_P(FailedRmwRead, WritesTheBitsAlone) {
+    const RmwCase& c = GetParam();
+    g_chipIndex = c.row;
+    camera->SetFaultPlan([&](int, const sim::Request& r) {
+        const bool read = r.selector == 1 && r.IsSet() && r.sent.size() == 4 &&
+                          (r.sent[0] | r.sent[1] << 8) == c.failedRead && r.sent[3] == 0xFF;
+        return sim::PlannedFault{read ? E_FAIL : S_OK};
+    });
+    EXPECT_EQ(device.ClearFlashProtection(c.wpConfig), 1);
+    const Lines steps = ControllerSteps(*camera);
+    const Lines pads = Pads("06", "02");
+    ASSERT_GE(steps.size(), pads.size());
+    EXPECT_EQ(Lines(steps.begin() + static_cast<long>(pads.size()), steps.end()), c.tail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedRmwRead,
+    ::testing::Values(
+        RmwCase{"Row31GpioData", 31, 0x25, 0x1006, {"R1006!", "W1006=04", "R1007=81", "W1007=85"}},
+        RmwCase{
+            "Row33GpioEnable", 33, 0x00, 0x1007, {"R1006=46", "W1006=46", "R1007!", "W1007=04"}},
+        RmwCase{"Row32Aux", 32, 0x50, 0x17C2,
+                kGpio2After + Lines{"R17C1=00", "W17C1=01", "R17C2!", "W17C2=01"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The master is turned off at the end of the clear, and a failure there fails the operation
+// before the steps that follow it.
+TEST_F(WriteProtect, FailedSpiDisableAtTheEndFails) {
+    g_chipIndex = 31;
+    int lastDisable = -1;
+    {
+        // Where that write falls, from a run on a camera of its own.
+        auto other = sim::Camera::Create();
+        other->controller.flash.Fit(sim::parts::kC22010);
+        CXuDevice probe;
+        probe.BindFilter(other->NewFilter());
+        probe.m_nodeId = 1;
+        ASSERT_EQ(probe.ClearFlashProtection(0x25), 1);
+        const std::vector<sim::Request> trace = other->Trace();
+        for (size_t i = 0; i < trace.size(); ++i)
+            if (trace[i].selector == 1 && trace[i].IsSet() && Hex(trace[i].sent) == "80 10 00 00")
+                lastDisable = static_cast<int>(i);
+    }
+    ASSERT_GE(lastDisable, 0);
+    camera->FailAt(lastDisable, E_FAIL);
+    EXPECT_EQ(device.ClearFlashProtection(0x25), 0);
+    EXPECT_EQ(RegisterLines(*camera).back(), "W1080=00!");
+}
 
 TEST_F(WriteProtect, UnreadableControllerKindIsNotSst) {
     g_chipIndex = 8;
