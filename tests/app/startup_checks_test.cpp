@@ -1,4 +1,5 @@
 #include "app/updater_dlg.h"
+#include "platform/rt/posix/file_faults.h"
 #include "platform/ui/gdi.h"
 #include "updater_fixture.h"
 
@@ -18,6 +19,7 @@ enum class Setup {
     NoImage,
     ImageOnlyInSubfolder,
     ImageTooBig,
+    ImageCutShort,
 };
 
 struct FailureCase {
@@ -63,11 +65,16 @@ TEST_P(StartupFailure, ShowsItsBoxesAndEndsWithoutShowingTheDialog) {
         PutImage("bin/camera.src", ImageBytes());
     } else if (c.setup == Setup::ImageTooBig) {
         PutImage("camera.src", ImageBytes(2 * kImageSize));
+    } else if (c.setup == Setup::ImageCutShort) {
+        // A read that comes short fails the load without a box of its own.
+        PutImage("camera.src", ImageBytes());
+        rt::posix::LimitFileReadsForTests(kImageSize - 8);
     } else if (c.setup != Setup::NoImage) {
         PutImage("camera.src", ImageBytes());
     }
 
     EXPECT_EQ(Run(), 0);
+    rt::posix::LimitFileReadsForTests(-1);
 
     std::vector<std::pair<std::wstring, std::wstring>> shown;
     for (const BoxRecord& box : ui.backend.Boxes()) shown.emplace_back(box.text, box.caption);
@@ -110,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
             "ImageOfWrongSize",
             Setup::ImageTooBig,
             {{L"No 64k size fireware！", L"CameraUpdater"}, {L"Failed to load fireware", L"ERROR"}},
-            true}),
+            true},
+        FailureCase{
+            "ImageCutShort", Setup::ImageCutShort, {{L"Failed to load fireware", L"ERROR"}}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdaterRun, StartupPreparesTheFrameworkOnce) {
@@ -165,6 +174,37 @@ TEST_F(StartupPasses, WithTheVersionAndAnImageTheDialogShowsTheUpdateStarting) {
     EXPECT_EQ(menu[4].flags, MF_STRING);
     EXPECT_EQ(menu[4].text, L"About Vaneo Camera Updater(&A)...");
 }
+
+// Without an About text (string 101 empty or missing) the system menu gets neither the entry
+// nor its separator.
+class WithoutAboutText : public StartupPasses, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WithoutAboutText, LeavesTheSystemMenuAsItIs) {
+    const ui::ResourceModule& real = res::Module();
+    std::vector<std::vector<ui::StringEntry>> entries(real.strings.size());
+    std::vector<ui::StringTable> tables;
+    for (size_t t = 0; t < real.strings.size(); ++t) {
+        for (const ui::StringEntry& e : real.strings[t].strings)
+            if (e.id != IDS_ABOUTBOX) entries[t].push_back(e);
+        if (GetParam()) entries[t].push_back({IDS_ABOUTBOX, L""});
+        tables.push_back({real.strings[t].language, entries[t]});
+    }
+    const ui::ResourceModule module{real.dialogs, tables, real.icons};
+    ui::SetResourceModule(&module);
+    PlugCamera();
+    PutImage("camera.src", ImageBytes());
+    RunToStart();
+    ui::SetResourceModule(&res::Module());
+
+    EXPECT_TRUE(ui.backend.Boxes().empty());
+    const auto menu = MainDialog().systemMenu;
+    // The system's own three entries, with no separator or entry after them.
+    EXPECT_EQ(menu.size(), 3u);
+    for (const auto& item : menu) EXPECT_NE(item.id, static_cast<uintptr_t>(IDM_ABOUTBOX));
+}
+
+INSTANTIATE_TEST_SUITE_P(String101, WithoutAboutText, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Empty" : "Missing"; });
 
 TEST_F(StartupPasses, TheVersionTextEndsAtItsFirstZero) {
     PlugCamera({.version = std::string("20200907\0ab", 11)});

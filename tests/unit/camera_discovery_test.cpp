@@ -160,6 +160,39 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"NoneAccepted", {K::NoCamera, K::Camera17}, -1, 0, 0, {false, true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The enumerator failing part-way through the list ends the search there: the devices before
+// count, the ones after are never examined; the removal test sees the camera as gone.
+struct BrokenListCase {
+    const char* name;
+    std::vector<Kind> devices;
+    int failFrom; // the Next call that fails first
+    int32_t found;
+    std::vector<bool> examined;
+};
+
+class BrokenList : public Discovery, public ::testing::WithParamInterface<BrokenListCase> {};
+
+TEST_P(BrokenList, EndsTheSearchThere) {
+    const BrokenListCase& c = GetParam();
+    std::vector<Plugged> plugged = PlugAll(c.devices);
+    dev::FailNextFrom(c.failFrom, E_FAIL);
+    EXPECT_EQ(device.FindCamera(), c.found);
+    std::vector<bool> examined;
+    for (const Plugged& p : plugged) examined.push_back(p.camera->RequestCount() > 0);
+    EXPECT_EQ(examined, c.examined);
+    EXPECT_EQ(device.m_devices.size(), c.found == 0 ? 1u : 0u);
+    const DeviceInfo last{plugged.back().name, L"", nullptr, 1};
+    EXPECT_NE(IsCameraRemoved(last), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BrokenList,
+    ::testing::Values(
+        BrokenListCase{"BeforeTheCamera", {K::Camera17, K::Camera16}, 1, 1, {true, false}},
+        BrokenListCase{"AtTheFirstDevice", {K::Camera16}, 0, 1, {false}},
+        BrokenListCase{"AfterTheCamera", {K::Camera16, K::Camera16}, 1, 0, {true, false}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Discovery, ChipIdIsReadOnNodeIdOneThenTwo) {
     std::vector<Plugged> plugged = PlugAll({K::Node2Only});
     ASSERT_EQ(device.FindCamera(), 0);
