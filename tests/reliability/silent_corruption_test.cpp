@@ -108,11 +108,44 @@ TEST_F(SilentCorruption, AShortReplyFillsPartOfTheBufferAndSaysHowMuch) {
     camera->controller.flash.memory[0x2000] = 0x5A;
     camera->controller.flash.memory[0x2001] = 0x6B;
     camera->controller.flash.memory[0x2002] = 0x7C;
-    uint8_t out[8] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
-    ASSERT_EQ(device.ReadFlash8(0x20, 0x00, out), 1);
-    // Bytes 3 and 4 of the reply are the first two of the block; the rest stayed zero.
-    EXPECT_EQ(std::vector<uint8_t>(out, out + 8),
-              std::vector<uint8_t>({0x5A, 0x6B, 0, 0, 0, 0, 0, 0}));
+    IBaseFilter* filter = camera->NewFilter();
+    IKsControl* control = nullptr;
+    ASSERT_EQ(filter->QueryInterface(IID_IKsControl, reinterpret_cast<void**>(&control)), S_OK);
+    KSP_NODE node{};
+    node.Property.Set = PROPSETID_CAMERA_XU;
+    node.Property.Id = 3;
+    node.Property.Flags = KSPROPERTY_TYPE_SET | KSPROPERTY_TYPE_TOPOLOGY;
+    node.NodeId = 1;
+    uint8_t read[11] = {0x00, 0x20, 0x88};
+    ULONG returned = 0;
+    EXPECT_EQ(control->KsProperty(&node.Property, sizeof node, read, sizeof read, &returned), S_OK);
+    node.Property.Flags = KSPROPERTY_TYPE_GET | KSPROPERTY_TYPE_TOPOLOGY;
+    uint8_t reply[11];
+    std::fill(std::begin(reply), std::end(reply), 0xEE);
+    EXPECT_EQ(control->KsProperty(&node.Property, sizeof node, reply, sizeof reply, &returned),
+              S_OK);
+    EXPECT_EQ(returned, 5u);
+    EXPECT_EQ(
+        std::vector<uint8_t>(reply, reply + 11),
+        std::vector<uint8_t>({0x00, 0x20, 0x88, 0x5A, 0x6B, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
+    control->Release();
+    filter->Release();
+}
+
+TEST_F(SilentCorruption, AFaultPlanSetsTheStatusOrTheValueARegisterReads) {
+    camera->controller.chipId = 0x16;
+    camera->SetFaultPlan([](int index, const sim::Request&) {
+        sim::PlannedFault fault;
+        if (index == 0) fault.status = S_FALSE; // the first read's set
+        if (index == 2) fault.replyAt2 = 0x89;  // the second read's get
+        return fault;
+    });
+    uint8_t value = 0;
+    EXPECT_EQ(device.ReadAsicRegister(0x101F, &value), S_FALSE);
+    EXPECT_EQ(device.ReadAsicRegister(0x101F, &value), 0);
+    EXPECT_EQ(value, 0x89);
+    EXPECT_EQ(device.ReadAsicRegister(0x101F, &value), 0);
+    EXPECT_EQ(value, 0x16);
 }
 
 // One corruption sweep: an image size, what changes, and the sample CI takes.
