@@ -115,6 +115,3 @@ private:
 // an already bound filter does not.
 constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
 HRESULT CoInitializeEx(void* reserved, DWORD coInit);
-bool IsComInitializedOnThisThread();
-// How many times CoInitializeEx has been called in this process.
-int CoInitializeCallCount();

@@ -6,7 +6,11 @@
 #include <cstring>
 #include <memory>
 #include <system_error>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace sim {
 namespace {
@@ -22,13 +26,40 @@ void SetError(std::string* error, const std::string& text) {
     if (error) *error = text;
 }
 
+// Paths are wide on Windows; the narrow form there would depend on the code page.
+std::FILE* OpenPath(const std::filesystem::path& path, bool write) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), write ? L"wb" : L"rb");
+#else
+    return std::fopen(path.c_str(), write ? "wb" : "rb");
+#endif
+}
+
+bool SyncToDisk(std::FILE* file) {
+#ifdef _WIN32
+    return _commit(_fileno(file)) == 0;
+#else
+    return ::fsync(::fileno(file)) == 0;
+#endif
+}
+
+std::string Shown(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 std::string Describe(const std::filesystem::path& path, int err) {
-    return path.string() + ": " + std::strerror(err);
+    return Shown(path) + ": " + std::strerror(err);
 }
 
 } // namespace
 
 std::filesystem::path DefaultFlashFilePath() {
+#ifdef _WIN32
+    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+    if (!local || !*local) return {};
+    return std::filesystem::path(local) / "camera-updater" / "flash.bin";
+#endif
     std::filesystem::path base;
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state && state[0] == '/') {
@@ -43,7 +74,7 @@ std::filesystem::path DefaultFlashFilePath() {
 
 FlashFileStatus LoadFlashFile(const std::filesystem::path& path, std::vector<uint8_t>& flash,
                               std::string* error) {
-    File file(std::fopen(path.c_str(), "rb"));
+    File file(OpenPath(path, false));
     if (!file) {
         if (errno == ENOENT) return FlashFileStatus::Missing;
         SetError(error, Describe(path, errno));
@@ -59,7 +90,7 @@ FlashFileStatus LoadFlashFile(const std::filesystem::path& path, std::vector<uin
     }
     if (read != content.size() || longer) {
         SetError(error,
-                 path.string() + ": not a " + std::to_string(flash.size()) + "-byte flash image");
+                 Shown(path) + ": not a " + std::to_string(flash.size()) + "-byte flash image");
         return FlashFileStatus::Failed;
     }
     flash = std::move(content);
@@ -71,20 +102,20 @@ bool SaveFlashFile(const std::filesystem::path& path, const std::vector<uint8_t>
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) {
-        SetError(error, path.parent_path().string() + ": " + ec.message());
+        SetError(error, Shown(path.parent_path()) + ": " + ec.message());
         return false;
     }
     std::filesystem::path temporary = path;
     temporary += ".new";
     {
-        File file(std::fopen(temporary.c_str(), "wb"));
+        File file(OpenPath(temporary, true));
         if (!file) {
             SetError(error, Describe(temporary, errno));
             return false;
         }
         const bool written =
             std::fwrite(flash.data(), 1, flash.size(), file.get()) == flash.size() &&
-            std::fflush(file.get()) == 0 && ::fsync(::fileno(file.get())) == 0;
+            std::fflush(file.get()) == 0 && SyncToDisk(file.get());
         if (!written) {
             const int err = errno;
             file.reset();
@@ -95,7 +126,7 @@ bool SaveFlashFile(const std::filesystem::path& path, const std::vector<uint8_t>
     }
     std::filesystem::rename(temporary, path, ec);
     if (ec) {
-        SetError(error, path.string() + ": " + ec.message());
+        SetError(error, Shown(path) + ": " + ec.message());
         std::filesystem::remove(temporary, ec);
         return false;
     }

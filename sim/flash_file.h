@@ -9,7 +9,8 @@
 namespace sim {
 
 // $XDG_STATE_HOME/camera-updater/flash.bin, or ~/.local/state/camera-updater/flash.bin when
-// XDG_STATE_HOME is unset or not absolute; empty when neither can be formed.
+// XDG_STATE_HOME is unset or not absolute; empty when neither can be formed. On Windows
+// %LOCALAPPDATA%\camera-updater\flash.bin.
 std::filesystem::path DefaultFlashFilePath();
 
 enum class FlashFileStatus {

@@ -4,7 +4,7 @@
 #include "fuzz_support.h"
 
 #include "link/xu_device.h"
-#include "platform/rt/posix/file_faults.h"
+#include "platform/rt/file_faults.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -53,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     fuzz::ScratchDir& dir = fuzz::Scratch();
     const std::wstring path = missing ? dir.Path(L"none.src") : dir.Write(L"image.src", file);
-    rt::posix::LimitFileReadsForTests(readLimit);
+    rt::LimitFileReadsForTests(readLimit);
     const int result = device.LoadFirmwareFile(path);
-    rt::posix::LimitFileReadsForTests(-1);
+    rt::LimitFileReadsForTests(-1);
 
     if (result == 1) {
         const int32_t wanted = device.m_flashSizeMode == FLASH_SIZE_64K    ? 0x10000

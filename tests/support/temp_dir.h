@@ -1,24 +1,41 @@
 // A temporary directory for tests that need files; removed with everything in it at the end.
 #pragma once
+#include "platform/rt/files.h"
 #include "platform/utf8.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
+// A new, empty directory under the system's temporary one; empty when none could be made.
+inline std::filesystem::path MakeTempDirectory(const std::string& prefix) {
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) return {};
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path path = base / (prefix + std::to_string(random()));
+        if (std::filesystem::create_directory(path, ec)) return path;
+    }
+    return {};
+}
+
+// A path as the system's wide strings hold it (UTF-8 file names on Linux).
+inline std::wstring WidePath(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return path.wstring();
+#else
+    return text::FromUtf8(path.string());
+#endif
+}
+
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "cu-test-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data())) m_path = buffer.data();
-        EXPECT_FALSE(m_path.empty());
-    }
+    TempDir() : m_path(MakeTempDirectory("cu-test-")) { EXPECT_FALSE(m_path.empty()); }
     ~TempDir() {
         std::error_code ignored;
         if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
@@ -26,24 +43,37 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    std::wstring Path() const { return text::FromUtf8(m_path); }
+    std::wstring Path() const { return WidePath(m_path); }
+    // The directory, the platform's separator and the name.
+    std::wstring PathOf(const std::wstring& name) const {
+        return Path() + rt::kPathSeparator + name;
+    }
 
     // Writes a file and returns its full path.
     std::wstring Write(const std::wstring& name, const std::string& bytes) const {
-        const std::string path = m_path + "/" + text::ToUtf8(name);
-        std::ofstream(path, std::ios::binary)
+        const std::wstring path = PathOf(name);
+        std::ofstream(std::filesystem::path(NativeOf(path)), std::ios::binary)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return text::FromUtf8(path);
+        return path;
     }
     std::wstring Write(const std::wstring& name, const std::vector<uint8_t>& bytes) const {
         return Write(name, std::string(bytes.begin(), bytes.end()));
     }
     std::wstring MakeDir(const std::wstring& name) const {
-        const std::string path = m_path + "/" + text::ToUtf8(name);
-        std::filesystem::create_directory(path);
-        return text::FromUtf8(path);
+        const std::wstring path = PathOf(name);
+        std::filesystem::create_directory(NativeOf(path));
+        return path;
+    }
+
+    // The file system's form of a wide path.
+    static std::filesystem::path NativeOf(const std::wstring& path) {
+#ifdef _WIN32
+        return path;
+#else
+        return text::ToUtf8(path);
+#endif
     }
 
 private:
-    std::string m_path;
+    std::filesystem::path m_path;
 };

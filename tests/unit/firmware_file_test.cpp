@@ -1,14 +1,17 @@
 #include "link/xu_device.h"
-#include "platform/rt/posix/file_faults.h"
+#include "platform/rt/file_faults.h"
 #include "platform/ui/headless/headless.h"
 #include "support/temp_dir.h"
 #include "update/firmware_file.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -34,7 +37,7 @@ TEST_P(FirmwareSearchTable, FindsTheFirstImageInNameOrder) {
     for (const auto& name : c.dirs) dir.MakeDir(name);
     std::wstring path = L"untouched";
     EXPECT_EQ(FindFirmwareFile(&path, dir.Path()), c.found.empty() ? 0 : 1);
-    EXPECT_EQ(path, c.found.empty() ? L"untouched" : dir.Path() + L"/" + c.found);
+    EXPECT_EQ(path, c.found.empty() ? L"untouched" : dir.PathOf(c.found));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,14 +70,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FirmwareSearch, UnopenableCandidateIsPassedOver) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a dangling link needs the right to make symbolic links on Windows";
+#endif
     TempDir dir;
-    const std::string base = text::ToUtf8(dir.Path());
-    ASSERT_EQ(symlink((base + "/nowhere").c_str(), (base + "/a.src").c_str()), 0);
+    std::error_code ec;
+    std::filesystem::create_symlink(TempDir::NativeOf(dir.PathOf(L"nowhere")),
+                                    TempDir::NativeOf(dir.PathOf(L"a.src")), ec);
+    ASSERT_FALSE(ec) << ec.message();
     dir.Write(L"b.src", Valid());
     std::wstring path;
     EXPECT_EQ(FindFirmwareFile(&path, dir.Path()), 1);
-    EXPECT_EQ(path, dir.Path() + L"/b.src");
+    EXPECT_EQ(path, dir.PathOf(L"b.src"));
 }
+
+#ifndef _WIN32
+// FIFOs and names that are bytes are Linux's.
 
 // A FIFO, or a link to one, holding the signature (and a writer, so a blocking open would not
 // wait) is no file: it is passed over, and the image after it is found.
@@ -110,6 +121,7 @@ TEST(FirmwareSearch, NameThatIsNoUtf8IsFoundAndLoads) {
     device.m_flashSizeMode = FLASH_SIZE_64K;
     EXPECT_EQ(device.LoadFirmwareFile(found), 1);
 }
+#endif
 
 // "Every entry is examined" through a listing whose first entry is the image: the Linux
 // listing always starts with ".", so only a fake one shows it.
@@ -121,7 +133,7 @@ struct ListingCase {
 
 class FirmwareSearchListing : public ::testing::TestWithParam<ListingCase> {
 protected:
-    void TearDown() override { rt::posix::ListEntriesForTests({}); }
+    void TearDown() override { rt::ListEntriesForTests({}); }
 };
 
 TEST_P(FirmwareSearchListing, ExaminesEveryEntryTheFirstToo) {
@@ -130,10 +142,10 @@ TEST_P(FirmwareSearchListing, ExaminesEveryEntryTheFirstToo) {
     dir.Write(L"fw.src", Valid());
     dir.Write(L"other.src", Valid());
     dir.Write(L"plain.src", "not an image");
-    rt::posix::ListEntriesForTests(c.entries);
+    rt::ListEntriesForTests(c.entries);
     std::wstring path = L"untouched";
     EXPECT_EQ(FindFirmwareFile(&path, dir.Path()), c.found.empty() ? 0 : 1);
-    EXPECT_EQ(path, c.found.empty() ? L"untouched" : dir.Path() + L"/" + c.found);
+    EXPECT_EQ(path, c.found.empty() ? L"untouched" : dir.PathOf(c.found));
 }
 
 const rt::FindData kDot{rt::A_SUBDIR, 0, L"."};
@@ -150,18 +162,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FirmwareSearch, PathIsDirectorySeparatorAndName) {
     TempDir dir;
     const std::wstring sub = dir.MakeDir(L"d.src");
+    const wchar_t separator = rt::kPathSeparator;
     // A file without a dot in a directory whose name has one is no candidate.
-    std::string subUtf8 = text::ToUtf8(sub);
-    std::ofstream(subUtf8 + "/src") << Valid();
+    std::ofstream(TempDir::NativeOf(sub + separator + L"src")) << Valid();
     std::wstring path = L"untouched";
     EXPECT_EQ(FindFirmwareFile(&path, sub), 0);
     EXPECT_EQ(path, L"untouched");
 
-    std::ofstream(subUtf8 + "/fw.src") << Valid();
-    EXPECT_EQ(FindFirmwareFile(&path, sub + L"/"), 1);
-    EXPECT_EQ(path, sub + L"//fw.src");
-    EXPECT_EQ(FindFirmwareFile(&path, dir.Path() + L"/missing"), 0);
-    EXPECT_EQ(path, sub + L"//fw.src");
+    std::ofstream(TempDir::NativeOf(sub + separator + L"fw.src")) << Valid();
+    const std::wstring found = sub + separator + separator + L"fw.src";
+    EXPECT_EQ(FindFirmwareFile(&path, sub + separator), 1);
+    EXPECT_EQ(path, found);
+    EXPECT_EQ(FindFirmwareFile(&path, dir.PathOf(L"missing")), 0);
+    EXPECT_EQ(path, found);
 }
 
 // Loading: sizes against the flash-size mode, the first bytes, and the held image.
@@ -245,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FirmwareLoad, MissingFileFailsWithoutMessage) {
     device.m_flashSizeMode = FLASH_SIZE_64K;
     HoldPreviousImage();
-    EXPECT_EQ(device.LoadFirmwareFile(dir.Path() + L"/none.src"), 0);
+    EXPECT_EQ(device.LoadFirmwareFile(dir.PathOf(L"none.src")), 0);
     EXPECT_TRUE(BoxTexts().empty());
     ExpectPreviousImage();
 }
@@ -254,9 +267,9 @@ TEST_F(FirmwareLoad, ShortReadFailsWithoutMessageAndKeepsTheImage) {
     const std::wstring path = dir.Write(L"fw.src", Valid(65536));
     device.m_flashSizeMode = FLASH_SIZE_64K;
     HoldPreviousImage();
-    rt::posix::LimitFileReadsForTests(65536 - 8);
+    rt::LimitFileReadsForTests(65536 - 8);
     EXPECT_EQ(device.LoadFirmwareFile(path), 0);
-    rt::posix::LimitFileReadsForTests(-1);
+    rt::LimitFileReadsForTests(-1);
     EXPECT_TRUE(BoxTexts().empty());
     ExpectPreviousImage();
 }

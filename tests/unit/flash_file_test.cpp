@@ -1,4 +1,5 @@
 #include "sim/flash_file.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +17,24 @@ class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value) : m_name(name) {
         if (const char* old = std::getenv(name)) m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
+        Set(name, value);
     }
-    ~ScopedEnv() {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
+    ~ScopedEnv() { Set(m_name, m_old ? m_old->c_str() : nullptr); }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
 private:
+    static void Set(const char* name, const char* value) {
+#ifdef _WIN32
+        _putenv_s(name, value ? value : ""); // an empty value removes the variable
+#else
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+#endif
+    }
+
     const char* m_name;
     std::optional<std::string> m_old;
 };
@@ -38,9 +42,8 @@ private:
 class FlashFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "flash-file-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        dir = MakeTempDirectory("flash-file-");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -51,6 +54,17 @@ protected:
     fs::path dir;
 };
 
+#ifdef _WIN32
+TEST(FlashFilePath, LivesInTheLocalApplicationData) {
+    {
+        ScopedEnv local("LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local");
+        EXPECT_EQ(sim::DefaultFlashFilePath(),
+                  fs::path(L"C:\\Users\\u\\AppData\\Local\\camera-updater\\flash.bin"));
+    }
+    ScopedEnv none("LOCALAPPDATA", nullptr);
+    EXPECT_TRUE(sim::DefaultFlashFilePath().empty());
+}
+#else
 TEST(FlashFilePath, FollowsTheStateDirectoryConvention) {
     struct Case {
         const char* state;
@@ -73,6 +87,7 @@ TEST(FlashFilePath, FollowsTheStateDirectoryConvention) {
             << (c.state ? c.state : "(unset)") << " / " << (c.home ? c.home : "(unset)");
     }
 }
+#endif
 
 TEST_F(FlashFileTest, SavedContentComesBackInANewFolder) {
     const fs::path path = dir / "state" / "camera-updater" / "flash.bin";
@@ -81,7 +96,7 @@ TEST_F(FlashFileTest, SavedContentComesBackInANewFolder) {
     std::string error;
     ASSERT_TRUE(sim::SaveFlashFile(path, flash, &error)) << error;
     EXPECT_EQ(fs::file_size(path), 0x10000u);
-    EXPECT_FALSE(fs::exists(path.string() + ".new"));
+    EXPECT_FALSE(fs::exists(fs::path(path) += ".new"));
 
     std::vector<uint8_t> loaded(0x10000, 0xFF);
     EXPECT_EQ(sim::LoadFlashFile(path, loaded, &error), sim::FlashFileStatus::Loaded);

@@ -1,5 +1,5 @@
 #include "platform/rt/files.h"
-#include "platform/rt/posix/file_faults.h"
+#include "platform/rt/file_faults.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +27,16 @@ TEST(RtFiles, SearchListsDotEntriesFirstThenNamesInOrder) {
     dir.Write(L"A.SRC", "x");
     dir.Write(L".hidden", "x");
     dir.Write(L"\u00e9t\u00e9.src", "x");
-    dir.MakeDir(L"a.src");
+    // Names that differ only in case are one name on Windows.
+#ifdef _WIN32
+    const std::wstring lower = L"a.sub";
+#else
+    const std::wstring lower = L"a.src";
+#endif
+    dir.MakeDir(lower);
     std::vector<unsigned> attribs;
-    EXPECT_EQ(Search(dir.Path() + L"/*", &attribs),
-              (std::vector<std::wstring>{L".", L"..", L".hidden", L"A.SRC", L"a.src", L"b.src",
+    EXPECT_EQ(Search(dir.PathOf(L"*"), &attribs),
+              (std::vector<std::wstring>{L".", L"..", L".hidden", L"A.SRC", lower, L"b.src",
                                          L"\u00e9t\u00e9.src"}));
     EXPECT_EQ(attribs,
               (std::vector<unsigned>{rt::A_SUBDIR, rt::A_SUBDIR, 0, 0, rt::A_SUBDIR, 0, 0}));
@@ -39,7 +45,7 @@ TEST(RtFiles, SearchListsDotEntriesFirstThenNamesInOrder) {
 TEST(RtFiles, SearchOfMissingDirectoryDoesNotStart) {
     TempDir dir;
     rt::FindData data;
-    EXPECT_EQ(rt::FindFirst(dir.Path() + L"/missing/*", &data), rt::kInvalidFind);
+    EXPECT_EQ(rt::FindFirst(dir.PathOf(L"missing") + rt::kPathSeparator + L"*", &data), rt::kInvalidFind);
     EXPECT_EQ(rt::FindNext(12345, &data), -1);
 }
 
@@ -54,11 +60,11 @@ TEST(RtFiles, FileObjectReadsLengthAndBytesByWidePath) {
     EXPECT_STREQ(buffer, "QX7D7021rest");
     file.Close();
     EXPECT_EQ(file.Read(buffer, 1), 0u);
-    EXPECT_FALSE(file.Open((dir.Path() + L"/none").c_str(), CFile::modeRead));
+    EXPECT_FALSE(file.Open(dir.PathOf(L"none").c_str(), CFile::modeRead));
 
     rt::FilePtr stdio;
     EXPECT_EQ(rt::OpenFile(&stdio, path, L"r"), 0);
-    EXPECT_NE(rt::OpenFile(&stdio, dir.Path() + L"/none", L"r"), 0);
+    EXPECT_NE(rt::OpenFile(&stdio, dir.PathOf(L"none"), L"r"), 0);
 }
 
 // Names come back byte for byte, valid UTF-8 or not; valid UTF-8 reads as its characters.
@@ -114,10 +120,10 @@ TEST(RtFiles, ReadLimitForTestsShortensReads) {
     const std::wstring path = dir.Write(L"f", "0123456789");
     CFile file;
     ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
-    rt::posix::LimitFileReadsForTests(4);
+    rt::LimitFileReadsForTests(4);
     char buffer[10];
     EXPECT_EQ(file.Read(buffer, 10), 4u);
-    rt::posix::LimitFileReadsForTests(-1);
+    rt::LimitFileReadsForTests(-1);
     EXPECT_EQ(file.Read(buffer, 10), 6u);
 }
 

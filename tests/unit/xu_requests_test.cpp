@@ -1,4 +1,5 @@
 #include "link/xu_request.h"
+#include "platform/standin/apartment.h"
 #include "support/camera_fixture.h"
 
 namespace {

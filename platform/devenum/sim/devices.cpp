@@ -1,4 +1,5 @@
 #include "platform/devenum/sim/devices.h"
+#include "platform/standin/apartment.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "platform/rt/files.h"
 
-#include "platform/rt/posix/file_faults.h"
+#include "platform/rt/file_faults.h"
 #include "platform/utf8.h"
 
 #include <algorithm>
@@ -144,7 +144,6 @@ int OpenFile(FilePtr* file, const std::wstring& path, const wchar_t* mode) {
     return error ? error : ENOMEM;
 }
 
-namespace posix {
 void LimitFileReadsForTests(int64_t bytes) {
     g_readLimit.store(bytes);
 }
@@ -154,7 +153,6 @@ void ListEntriesForTests(std::vector<FindData> entries) {
     std::lock_guard lock(fake.mutex);
     fake.entries = std::move(entries);
 }
-} // namespace posix
 
 } // namespace rt
 

@@ -1,4 +1,6 @@
-#include "platform/com.h"
+#include "platform/standin/apartment.h"
+
+#include <atomic>
 
 namespace {
 thread_local bool t_initialised = false;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+// The platform's string allocator and variants, for back ends that are not Windows.
 // A string is one block: its length in characters, then the characters and a closing NUL.
 namespace {
 struct Header {

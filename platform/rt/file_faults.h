@@ -1,11 +1,11 @@
-// Faults of the posix file back end, for tests.
+// Faults of the file back ends, for tests.
 #pragma once
 #include "platform/rt/files.h"
 
 #include <cstdint>
 #include <vector>
 
-namespace rt::posix {
+namespace rt {
 
 // From now on CFile::Read delivers at most `bytes` bytes; a negative value lifts the limit.
 void LimitFileReadsForTests(int64_t bytes);
@@ -14,4 +14,4 @@ void LimitFileReadsForTests(int64_t bytes);
 // holds (files are still opened by their path); an empty list gives back the real listing.
 void ListEntriesForTests(std::vector<FindData> entries);
 
-} // namespace rt::posix
+} // namespace rt
