@@ -1,5 +1,6 @@
 // In a file of its own: a test program that links two back ends puts its own in its place.
 #include "platform/devenum/sim/devices.h"
+#include "platform/standin/apartment.h"
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
                          void** object) {

@@ -1,5 +1,4 @@
 #include "platform/devenum/sim/devices.h"
-#include "platform/standin/apartment.h"
 
 #include <algorithm>
 #include <atomic>
