@@ -2,6 +2,7 @@
 
 #include "platform/devenum/linux/video_devices.h"
 #include "platform/devenum/sim/devices.h"
+#include "platform/standin/apartment.h"
 
 #include <atomic>
 
