@@ -1,14 +1,29 @@
 #include "platform/rt/abandon.h"
 
+#include <type_traits>
+
 namespace rt {
 namespace {
-thread_local AbandonToken t_token;
+// Owned by the thread; freed when it unbinds. Nothing is left to destroy at thread exit.
+thread_local AbandonToken* t_token = nullptr;
+static_assert(std::is_trivially_destructible_v<decltype(t_token)>);
+} // namespace
+
+AbandonToken NewAbandonToken() {
+    return std::make_shared<std::atomic<bool>>(false);
 }
 
-AbandonToken NewAbandonToken() { return std::make_shared<std::atomic<bool>>(false); }
+void BindAbandonToken(AbandonToken token) {
+    delete t_token;
+    t_token = token ? new AbandonToken(std::move(token)) : nullptr;
+}
 
-void BindAbandonToken(AbandonToken token) { t_token = std::move(token); }
+AbandonToken BoundAbandonToken() {
+    return t_token ? *t_token : nullptr;
+}
 
-bool IsAbandoned() { return t_token && t_token->load(); }
+bool IsAbandoned() {
+    return t_token && (*t_token)->load();
+}
 
 } // namespace rt

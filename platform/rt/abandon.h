@@ -9,8 +9,12 @@ namespace rt {
 using AbandonToken = std::shared_ptr<std::atomic<bool>>;
 
 AbandonToken NewAbandonToken();
-// Binds the token to the calling thread (a worker does this first).
+// Binds the token to the calling thread (a worker does this first); an empty token unbinds.
+// A thread that bound one unbinds it before it ends: the binding is kept in a plain pointer, as
+// thread-exit destructors of thread_local objects crash in mingw-w64's thread library.
 void BindAbandonToken(AbandonToken token);
+// The token bound to the calling thread; empty when none is.
+AbandonToken BoundAbandonToken();
 // True on a thread whose token was set.
 bool IsAbandoned();
 

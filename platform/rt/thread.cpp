@@ -36,8 +36,6 @@ Registry& TheRegistry() {
     return *registry;
 }
 
-thread_local AbandonToken t_token;
-
 void NotifyListeners() {
     std::vector<std::function<void()>> listeners;
     {
@@ -49,7 +47,6 @@ void NotifyListeners() {
 }
 
 void Run(std::shared_ptr<Worker> worker, ThreadProc proc, void* arg) {
-    t_token = worker->token;
     BindAbandonToken(worker->token);
     Registry& r = TheRegistry();
     bool run = false;
@@ -65,6 +62,7 @@ void Run(std::shared_ptr<Worker> worker, ThreadProc proc, void* arg) {
         worker->state = State::Ended;
     }
     NotifyListeners();
+    BindAbandonToken(nullptr);
 }
 
 std::shared_ptr<Worker> Find(uintptr_t handle) {
@@ -135,7 +133,7 @@ int RunningThreadCount() {
 }
 
 AbandonToken CurrentAbandonToken() {
-    return t_token;
+    return BoundAbandonToken();
 }
 
 int AddThreadListener(std::function<void()> listener) {

@@ -14,6 +14,10 @@ HRESULT CoInitializeEx(void*, DWORD) {
     return S_OK;
 }
 
-bool IsComInitializedOnThisThread() { return t_initialised; }
+bool IsComInitializedOnThisThread() {
+    return t_initialised;
+}
 
-int CoInitializeCallCount() { return g_calls.load(); }
+int CoInitializeCallCount() {
+    return g_calls.load();
+}

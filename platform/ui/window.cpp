@@ -4,6 +4,7 @@
 #include "platform/ui/window_model.h"
 
 #include <atomic>
+#include <type_traits>
 
 namespace ui {
 namespace {
@@ -12,14 +13,18 @@ std::atomic<Backend*> g_backend{nullptr};
 std::mutex g_nameMutex;
 std::wstring g_appName = L"camera-updater";
 
-// The messages being handled on this thread, innermost last, for CWnd::Default.
+// The messages being handled on this thread, for CWnd::Default: each lives on the stack of its
+// SendTo and links to the one it interrupted. A plain pointer, as thread-exit destructors of
+// thread_local objects crash in mingw-w64's thread library.
 struct Handling {
     CWnd* wnd;
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
+    const Handling* outer;
 };
-thread_local std::vector<Handling> t_handling;
+thread_local const Handling* t_handling = nullptr;
+static_assert(std::is_trivially_destructible_v<decltype(t_handling)>);
 
 bool Alive(const Window* w) {
     return w && !w->destroyed;
@@ -209,9 +214,10 @@ LRESULT SendTo(Window* window, UINT message, WPARAM wParam, LPARAM lParam) {
         wnd = window->object;
     }
     if (!wnd) return 0;
-    t_handling.push_back({wnd, message, wParam, lParam});
+    const Handling handling{wnd, message, wParam, lParam, t_handling};
+    t_handling = &handling;
     const LRESULT result = wnd->WindowProc(message, wParam, lParam);
-    t_handling.pop_back();
+    t_handling = handling.outer;
     return result;
 }
 
@@ -413,9 +419,9 @@ BOOL CWnd::OnCommand(WPARAM, LPARAM) {
 }
 
 LRESULT CWnd::Default() {
-    if (ui::t_handling.empty()) return 0;
-    const ui::Handling h = ui::t_handling.back();
-    return DefWindowProc(h.message, h.wParam, h.lParam);
+    const ui::Handling* h = ui::t_handling;
+    if (!h) return 0;
+    return DefWindowProc(h->message, h->wParam, h->lParam);
 }
 
 HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT) {

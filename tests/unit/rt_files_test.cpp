@@ -1,11 +1,13 @@
-#include "platform/rt/files.h"
 #include "platform/rt/file_faults.h"
+#include "platform/rt/files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -45,7 +47,8 @@ TEST(RtFiles, SearchListsDotEntriesFirstThenNamesInOrder) {
 TEST(RtFiles, SearchOfMissingDirectoryDoesNotStart) {
     TempDir dir;
     rt::FindData data;
-    EXPECT_EQ(rt::FindFirst(dir.PathOf(L"missing") + rt::kPathSeparator + L"*", &data), rt::kInvalidFind);
+    EXPECT_EQ(rt::FindFirst(dir.PathOf(L"missing") + rt::kPathSeparator + L"*", &data),
+              rt::kInvalidFind);
     EXPECT_EQ(rt::FindNext(12345, &data), -1);
 }
 
@@ -66,6 +69,26 @@ TEST(RtFiles, FileObjectReadsLengthAndBytesByWidePath) {
     EXPECT_EQ(rt::OpenFile(&stdio, path, L"r"), 0);
     EXPECT_NE(rt::OpenFile(&stdio, dir.PathOf(L"none"), L"r"), 0);
 }
+
+TEST(RtFiles, DirectoriesAndWritingDoNotOpen) {
+    TempDir dir;
+    const std::wstring sub = dir.MakeDir(L"dir");
+    const std::wstring file = dir.Write(L"file", "x");
+    rt::FilePtr stdio;
+    EXPECT_NE(rt::OpenFile(&stdio, sub, L"r"), 0);
+    EXPECT_FALSE(stdio);
+    CFile object;
+    EXPECT_FALSE(object.Open(sub.c_str(), CFile::modeRead));
+    for (const wchar_t* mode : {L"w", L"a", L"r+", L"rb+"}) {
+        EXPECT_NE(rt::OpenFile(&stdio, file, mode), 0) << mode; // reading only
+        EXPECT_FALSE(stdio);
+    }
+    EXPECT_EQ(rt::OpenFile(&stdio, file, L"rb"), 0);
+    EXPECT_EQ(std::fgetc(stdio.get()), 'x');
+}
+
+#ifndef _WIN32
+// Names that are bytes, FIFOs and symbolic links are Linux's.
 
 // Names come back byte for byte, valid UTF-8 or not; valid UTF-8 reads as its characters.
 TEST(RtFiles, NativeNamesRoundTripAsBytes) {
@@ -114,6 +137,7 @@ TEST(RtFiles, OnlyRegularFilesOpen) {
     EXPECT_EQ(std::fgetc(stdio.get()), 'x');
     EXPECT_NE(rt::OpenFile(&stdio, file, L"w"), 0); // reading only
 }
+#endif
 
 TEST(RtFiles, ReadLimitForTestsShortensReads) {
     TempDir dir;

@@ -10,9 +10,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <fcntl.h>
 #include <thread>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -250,6 +252,7 @@ TEST(Resources, TemplatesCarryTheirStylesAndControls) {
 
 } // namespace
 
+#ifndef _WIN32
 namespace {
 
 // A device notice that comes while a worker's box is up: the user who reads boxes lets the loop
@@ -290,3 +293,4 @@ TEST_F(Framework, ANoticeThatComesWhileABoxIsUpIsHandledBeforeAReaderAnswers) {
 }
 
 } // namespace
+#endif

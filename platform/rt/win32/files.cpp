@@ -1,11 +1,12 @@
 // The C run-time's file services on Windows: paths are UTF-16 there, so they go through as they
 // are. Only run-time headers here, no Windows ones.
-#include "platform/rt/file_faults.h"
 #include "platform/rt/files.h"
+#include "platform/rt/file_faults.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cwchar>
 #include <io.h>
 #include <map>
 #include <mutex>
@@ -106,6 +107,9 @@ int FindClose(FindHandle handle) {
 
 int OpenFile(FilePtr* file, const std::wstring& path, const wchar_t* mode) {
     if (!file || !mode) return EINVAL;
+    file->reset();
+    // Only reading is used.
+    if (mode[0] != L'r' || std::wcschr(mode, L'+')) return EINVAL;
     file->reset(_wfopen(path.c_str(), mode));
     return *file ? 0 : (errno ? errno : ENOENT);
 }
