@@ -1,5 +1,5 @@
 #include "app/updater_dlg.h"
-#include "platform/rt/posix/file_faults.h"
+#include "platform/rt/file_faults.h"
 #include "platform/ui/gdi.h"
 #include "updater_fixture.h"
 
@@ -68,13 +68,13 @@ TEST_P(StartupFailure, ShowsItsBoxesAndEndsWithoutShowingTheDialog) {
     } else if (c.setup == Setup::ImageCutShort) {
         // A read that comes short fails the load without a box of its own.
         PutImage("camera.src", ImageBytes());
-        rt::posix::LimitFileReadsForTests(kImageSize - 8);
+        rt::LimitFileReadsForTests(kImageSize - 8);
     } else if (c.setup != Setup::NoImage) {
         PutImage("camera.src", ImageBytes());
     }
 
     EXPECT_EQ(Run(), 0);
-    rt::posix::LimitFileReadsForTests(-1);
+    rt::LimitFileReadsForTests(-1);
 
     std::vector<std::pair<std::wstring, std::wstring>> shown;
     for (const BoxRecord& box : ui.backend.Boxes()) shown.emplace_back(box.text, box.caption);
