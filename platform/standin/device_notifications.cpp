@@ -1,3 +1,6 @@
+// The registrations of windows for device notifications, for the systems that keep none of
+// their own (Linux and the simulator call Broadcast); Windows keeps its own
+// (platform/notify/win32).
 #include "platform/notify/notify.h"
 
 #include <cstddef>
