@@ -22,13 +22,20 @@ inline bool operator==(const GUID& a, const GUID& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-struct IUnknown {
-    virtual HRESULT QueryInterface(REFIID riid, void** object) = 0;
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
+// The platform's calling convention of interface methods: stdcall on 32-bit Windows.
+#if defined(_WIN32) && defined(__i386__)
+#define STDMETHODCALLTYPE __attribute__((stdcall))
+#else
+#define STDMETHODCALLTYPE
+#endif
 
-protected:
-    virtual ~IUnknown() = default;
+// The platform's shape: three methods in these slots and no destructor among them, so every
+// interface's methods sit where the platform's do. Objects that delete themselves declare their
+// own virtual destructor, which comes after the interface methods (ComObject).
+struct IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) = 0;
+    virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
+    virtual ULONG STDMETHODCALLTYPE Release() = 0;
 };
 
 inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -47,7 +54,7 @@ private:
 // object that hands out further interfaces answers for them in QueryOther.
 template <class Interface> class ComObject : public Interface {
 public:
-    HRESULT QueryInterface(REFIID iid, void** object) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
         if (iid == IID_IUnknown || iid == m_iid) {
@@ -57,12 +64,15 @@ public:
         }
         return QueryOther(iid, object);
     }
-    ULONG AddRef() override { return m_refs.Add(); }
-    ULONG Release() override {
+    ULONG STDMETHODCALLTYPE AddRef() override { return m_refs.Add(); }
+    ULONG STDMETHODCALLTYPE Release() override {
         const ULONG n = m_refs.Drop();
         if (n == 0) delete this;
         return n;
     }
+
+    // After the interface's methods in the table: the platform's callers never see it.
+    virtual ~ComObject() = default;
 
 protected:
     explicit ComObject(const IID& iid) : m_iid(iid) {}

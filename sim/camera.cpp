@@ -12,8 +12,8 @@ class Control final : public ComObject<IKsControl> {
 public:
     Control(std::shared_ptr<Camera> camera, ULONG scope)
         : ComObject(IID_IKsControl), m_camera(std::move(camera)), m_scope(scope) {}
-    HRESULT KsProperty(KSPROPERTY* property, ULONG propertyLength, void* data, ULONG dataLength,
-                       ULONG* bytesReturned) override {
+    HRESULT STDMETHODCALLTYPE KsProperty(KSPROPERTY* property, ULONG propertyLength, void* data,
+                                         ULONG dataLength, ULONG* bytesReturned) override {
         ULONG filled = dataLength;
         HRESULT hr = m_camera->Handle(property, propertyLength, data, dataLength, m_scope, &filled);
         if (bytesReturned) *bytesReturned = SUCCEEDED(hr) ? filled : 0;
@@ -29,13 +29,13 @@ class Topology final : public ComObject<IKsTopologyInfo> {
 public:
     explicit Topology(std::shared_ptr<Camera> camera)
         : ComObject(IID_IKsTopologyInfo), m_camera(std::move(camera)) {}
-    HRESULT get_NumNodes(DWORD* count) override {
+    HRESULT STDMETHODCALLTYPE get_NumNodes(DWORD* count) override {
         if (!count) return E_POINTER;
         if (!m_camera->IsPlugged()) return kUnpluggedStatus;
         *count = static_cast<DWORD>(m_camera->nodes.size());
         return S_OK;
     }
-    HRESULT get_NodeType(ULONG index, GUID* type) override {
+    HRESULT STDMETHODCALLTYPE get_NodeType(ULONG index, GUID* type) override {
         if (!type) return E_POINTER;
         if (index >= m_camera->nodes.size()) return E_INVALIDARG;
         const TopologyNode& node = m_camera->nodes[index];
@@ -43,7 +43,7 @@ public:
         *type = node.type;
         return S_OK;
     }
-    HRESULT CreateNodeInstance(ULONG index, REFIID iid, void** object) override {
+    HRESULT STDMETHODCALLTYPE CreateNodeInstance(ULONG index, REFIID iid, void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
         if (index >= m_camera->nodes.size()) return E_INVALIDARG;

@@ -37,24 +37,27 @@ struct IBindCtx;
 struct IErrorLog;
 
 struct IPropertyBag : IUnknown {
-    virtual HRESULT Read(LPCOLESTR name, VARIANT* value, IErrorLog* errorLog) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Read(LPCOLESTR name, VARIANT* value, IErrorLog* errorLog) = 0;
 };
 
 struct IMoniker : IUnknown {
-    virtual HRESULT BindToObject(IBindCtx* context, IMoniker* left, REFIID iid, void** object) = 0;
-    virtual HRESULT BindToStorage(IBindCtx* context, IMoniker* left, REFIID iid, void** object) = 0;
+    virtual HRESULT STDMETHODCALLTYPE BindToObject(IBindCtx* context, IMoniker* left, REFIID iid,
+                                                   void** object) = 0;
+    virtual HRESULT STDMETHODCALLTYPE BindToStorage(IBindCtx* context, IMoniker* left, REFIID iid,
+                                                    void** object) = 0;
 };
 
 struct IEnumMoniker : IUnknown {
     // S_OK when all `count` monikers were delivered, S_FALSE when fewer were left.
-    virtual HRESULT Next(ULONG count, IMoniker** monikers, ULONG* fetched) = 0;
-    virtual HRESULT Reset() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Next(ULONG count, IMoniker** monikers, ULONG* fetched) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reset() = 0;
 };
 
 struct ICreateDevEnum : IUnknown {
     // S_FALSE and no enumerator when the category holds no device.
-    virtual HRESULT CreateClassEnumerator(REFCLSID category, IEnumMoniker** enumerator,
-                                          DWORD flags) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateClassEnumerator(REFCLSID category,
+                                                            IEnumMoniker** enumerator,
+                                                            DWORD flags) = 0;
 };
 
 inline constexpr CLSID CLSID_SystemDeviceEnum = {

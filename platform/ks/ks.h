@@ -25,15 +25,41 @@ constexpr ULONG KSPROPERTY_TYPE_SET = 0x00000002;
 constexpr ULONG KSPROPERTY_TYPE_SETSUPPORT = 0x00000100;
 constexpr ULONG KSPROPERTY_TYPE_TOPOLOGY = 0x10000000;
 
+// The platform's interfaces in their method order; what the system never calls answers
+// E_NOTIMPL unless an object says otherwise.
 struct IKsControl : IUnknown {
-    virtual HRESULT KsProperty(KSPROPERTY* property, ULONG propertyLength, void* propertyData,
-                               ULONG dataLength, ULONG* bytesReturned) = 0;
+    virtual HRESULT STDMETHODCALLTYPE KsProperty(KSPROPERTY* property, ULONG propertyLength,
+                                                 void* propertyData, ULONG dataLength,
+                                                 ULONG* bytesReturned) = 0;
+    virtual HRESULT STDMETHODCALLTYPE KsMethod(KSPROPERTY*, ULONG, void*, ULONG, ULONG*) {
+        return E_NOTIMPL;
+    }
+    virtual HRESULT STDMETHODCALLTYPE KsEvent(KSPROPERTY*, ULONG, void*, ULONG, ULONG*) {
+        return E_NOTIMPL;
+    }
+};
+
+struct KSTOPOLOGY_CONNECTION {
+    ULONG FromNode;
+    ULONG FromNodePin;
+    ULONG ToNode;
+    ULONG ToNodePin;
 };
 
 struct IKsTopologyInfo : IUnknown {
-    virtual HRESULT get_NumNodes(DWORD* numNodes) = 0;
-    virtual HRESULT get_NodeType(ULONG nodeId, GUID* nodeType) = 0;
-    virtual HRESULT CreateNodeInstance(ULONG nodeId, REFIID iid, void** object) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_NumCategories(DWORD*) { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE get_Category(DWORD, GUID*) { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE get_NumConnections(DWORD*) { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE get_ConnectionInfo(DWORD, KSTOPOLOGY_CONNECTION*) {
+        return E_NOTIMPL;
+    }
+    virtual HRESULT STDMETHODCALLTYPE get_NodeName(DWORD, wchar_t*, DWORD, DWORD*) {
+        return E_NOTIMPL;
+    }
+    virtual HRESULT STDMETHODCALLTYPE get_NumNodes(DWORD* numNodes) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_NodeType(ULONG nodeId, GUID* nodeType) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateNodeInstance(ULONG nodeId, REFIID iid,
+                                                         void** object) = 0;
 };
 
 struct IBaseFilter : IUnknown {};

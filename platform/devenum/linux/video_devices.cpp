@@ -79,7 +79,7 @@ public:
     explicit PropertyBag(std::shared_ptr<const VideoDevice> device)
         : ComObject(IID_IPropertyBag), m_device(std::move(device)) {}
 
-    HRESULT Read(LPCOLESTR name, VARIANT* value, IErrorLog*) override {
+    HRESULT STDMETHODCALLTYPE Read(LPCOLESTR name, VARIANT* value, IErrorLog*) override {
         if (!name || !value) return E_POINTER;
         const std::wstring key = name;
         const std::wstring* text = nullptr;
@@ -104,7 +104,8 @@ public:
     explicit Moniker(std::shared_ptr<const VideoDevice> device)
         : ComObject(IID_IMoniker), m_device(std::move(device)) {}
 
-    HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID iid, void** object) override {
+    HRESULT STDMETHODCALLTYPE BindToObject(IBindCtx*, IMoniker*, REFIID iid,
+                                           void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
         IBaseFilter* filter = nullptr;
@@ -115,7 +116,8 @@ public:
         return query;
     }
 
-    HRESULT BindToStorage(IBindCtx*, IMoniker*, REFIID iid, void** object) override {
+    HRESULT STDMETHODCALLTYPE BindToStorage(IBindCtx*, IMoniker*, REFIID iid,
+                                            void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
         if (!(iid == IID_IPropertyBag)) return E_NOINTERFACE;
@@ -133,7 +135,7 @@ public:
         for (VideoDevice& d : devices) m_devices.push_back(Shared(std::move(d)));
     }
 
-    HRESULT Next(ULONG count, IMoniker** monikers, ULONG* fetched) override {
+    HRESULT STDMETHODCALLTYPE Next(ULONG count, IMoniker** monikers, ULONG* fetched) override {
         if (!monikers || (count != 1 && !fetched)) return E_POINTER;
         ULONG n = 0;
         while (n < count && m_position < m_devices.size())
@@ -142,7 +144,7 @@ public:
         return n == count ? S_OK : S_FALSE;
     }
 
-    HRESULT Reset() override {
+    HRESULT STDMETHODCALLTYPE Reset() override {
         m_position = 0;
         return S_OK;
     }
@@ -156,7 +158,8 @@ class SystemDeviceEnum final : public ComObject<ICreateDevEnum> {
 public:
     SystemDeviceEnum() : ComObject(IID_ICreateDevEnum) {}
 
-    HRESULT CreateClassEnumerator(REFCLSID category, IEnumMoniker** enumerator, DWORD) override {
+    HRESULT STDMETHODCALLTYPE CreateClassEnumerator(REFCLSID category, IEnumMoniker** enumerator,
+                                                    DWORD) override {
         if (!enumerator) return E_POINTER;
         *enumerator = nullptr;
         if (!(category == CLSID_VideoInputDeviceCategory)) return S_FALSE;

@@ -43,7 +43,7 @@ public:
     explicit PropertyBag(std::shared_ptr<Device> device)
         : ComObject(IID_IPropertyBag), m_device(std::move(device)) {}
 
-    HRESULT Read(LPCOLESTR name, VARIANT* value, IErrorLog*) override {
+    HRESULT STDMETHODCALLTYPE Read(LPCOLESTR name, VARIANT* value, IErrorLog*) override {
         if (!name || !value) return E_POINTER;
         const std::wstring key = name;
         const std::optional<std::wstring>* property = nullptr;
@@ -69,7 +69,8 @@ public:
     explicit Moniker(std::shared_ptr<Device> device)
         : ComObject(IID_IMoniker), m_device(std::move(device)) {}
 
-    HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID iid, void** object) override {
+    HRESULT STDMETHODCALLTYPE BindToObject(IBindCtx*, IMoniker*, REFIID iid,
+                                           void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
         if (FAILED(m_device->spec.bindObjectStatus)) return m_device->spec.bindObjectStatus;
@@ -81,7 +82,8 @@ public:
         return hr;
     }
 
-    HRESULT BindToStorage(IBindCtx*, IMoniker*, REFIID iid, void** object) override {
+    HRESULT STDMETHODCALLTYPE BindToStorage(IBindCtx*, IMoniker*, REFIID iid,
+                                            void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
         if (FAILED(m_device->spec.bindStorageStatus)) return m_device->spec.bindStorageStatus;
@@ -99,7 +101,7 @@ public:
     ClassEnumerator(std::vector<std::shared_ptr<Device>> devices, NextFault fault)
         : ComObject(IID_IEnumMoniker), m_devices(std::move(devices)), m_fault(fault) {}
 
-    HRESULT Next(ULONG count, IMoniker** monikers, ULONG* fetched) override {
+    HRESULT STDMETHODCALLTYPE Next(ULONG count, IMoniker** monikers, ULONG* fetched) override {
         if (!monikers || (count != 1 && !fetched)) return E_POINTER;
         if (fetched) *fetched = 0;
         const int call = m_calls++;
@@ -111,7 +113,7 @@ public:
         return n == count ? S_OK : S_FALSE;
     }
 
-    HRESULT Reset() override {
+    HRESULT STDMETHODCALLTYPE Reset() override {
         m_position = 0;
         return S_OK;
     }
@@ -127,7 +129,8 @@ class SystemDeviceEnum final : public ComObject<ICreateDevEnum> {
 public:
     SystemDeviceEnum() : ComObject(IID_ICreateDevEnum) {}
 
-    HRESULT CreateClassEnumerator(REFCLSID category, IEnumMoniker** enumerator, DWORD) override {
+    HRESULT STDMETHODCALLTYPE CreateClassEnumerator(REFCLSID category, IEnumMoniker** enumerator,
+                                                    DWORD) override {
         if (!enumerator) return E_POINTER;
         *enumerator = nullptr;
         Registry& r = TheRegistry();

@@ -27,7 +27,7 @@ class PropertyBag final : public ComObject<IPropertyBag> {
 public:
     explicit PropertyBag(Moniker* moniker);
     ~PropertyBag() override;
-    HRESULT Read(LPCOLESTR name, VARIANT* value, IErrorLog*) override;
+    HRESULT STDMETHODCALLTYPE Read(LPCOLESTR name, VARIANT* value, IErrorLog*) override;
 
 private:
     Moniker* m_moniker;
@@ -37,7 +37,8 @@ class Moniker final : public ComObject<IMoniker> {
 public:
     explicit Moniker(win32native::Object moniker) : ComObject(IID_IMoniker), m_moniker(moniker) {}
 
-    HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID iid, void** object) override {
+    HRESULT STDMETHODCALLTYPE BindToObject(IBindCtx*, IMoniker*, REFIID iid,
+                                           void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
         win32native::Object filter = nullptr;
@@ -49,7 +50,8 @@ public:
         return query;
     }
 
-    HRESULT BindToStorage(IBindCtx*, IMoniker*, REFIID iid, void** object) override {
+    HRESULT STDMETHODCALLTYPE BindToStorage(IBindCtx*, IMoniker*, REFIID iid,
+                                            void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
         if (!(iid == IID_IPropertyBag)) return E_NOINTERFACE;
@@ -71,7 +73,7 @@ PropertyBag::~PropertyBag() {
     m_moniker->Release();
 }
 
-HRESULT PropertyBag::Read(LPCOLESTR name, VARIANT* value, IErrorLog*) {
+HRESULT STDMETHODCALLTYPE PropertyBag::Read(LPCOLESTR name, VARIANT* value, IErrorLog*) {
     if (!name || !value) return E_POINTER;
     std::wstring text;
     const HRESULT hr = win32native::ReadDeviceString(m_moniker->Native(), name, &text);
@@ -88,7 +90,7 @@ public:
     explicit EnumMoniker(win32native::Object enumerator)
         : ComObject(IID_IEnumMoniker), m_enumerator(enumerator) {}
 
-    HRESULT Next(ULONG count, IMoniker** monikers, ULONG* fetched) override {
+    HRESULT STDMETHODCALLTYPE Next(ULONG count, IMoniker** monikers, ULONG* fetched) override {
         if (!monikers || (count != 1 && !fetched)) return E_POINTER;
         ULONG n = 0;
         HRESULT hr = S_OK;
@@ -103,7 +105,9 @@ public:
         return n == count ? S_OK : S_FALSE;
     }
 
-    HRESULT Reset() override { return win32native::ResetEnumerator(m_enumerator.Get()); }
+    HRESULT STDMETHODCALLTYPE Reset() override {
+        return win32native::ResetEnumerator(m_enumerator.Get());
+    }
 
 private:
     Held m_enumerator;
@@ -113,7 +117,8 @@ class SystemDeviceEnum final : public ComObject<ICreateDevEnum> {
 public:
     SystemDeviceEnum() : ComObject(IID_ICreateDevEnum) {}
 
-    HRESULT CreateClassEnumerator(REFCLSID category, IEnumMoniker** enumerator, DWORD) override {
+    HRESULT STDMETHODCALLTYPE CreateClassEnumerator(REFCLSID category, IEnumMoniker** enumerator,
+                                                    DWORD) override {
         if (!enumerator) return E_POINTER;
         *enumerator = nullptr;
         // Only the video input devices are asked for.

@@ -83,8 +83,8 @@ public:
     Control(std::shared_ptr<Device> device, ULONG scope)
         : ComObject(IID_IKsControl), m_device(std::move(device)), m_scope(scope) {}
 
-    HRESULT KsProperty(KSPROPERTY* property, ULONG propertyLength, void* data, ULONG dataLength,
-                       ULONG* bytesReturned) override {
+    HRESULT STDMETHODCALLTYPE KsProperty(KSPROPERTY* property, ULONG propertyLength, void* data,
+                                         ULONG dataLength, ULONG* bytesReturned) override {
         const HRESULT hr = Request(*m_device, m_scope, property, propertyLength, data, dataLength);
         if (bytesReturned) *bytesReturned = SUCCEEDED(hr) ? dataLength : 0;
         return hr;
@@ -100,14 +100,14 @@ public:
     explicit TopologyInfo(std::shared_ptr<Device> device)
         : ComObject(IID_IKsTopologyInfo), m_device(std::move(device)) {}
 
-    HRESULT get_NumNodes(DWORD* count) override {
+    HRESULT STDMETHODCALLTYPE get_NumNodes(DWORD* count) override {
         if (!count) return E_POINTER;
         if (!m_device->topology.valid) return kBadDescriptorsStatus;
         *count = static_cast<DWORD>(m_device->topology.units.size());
         return S_OK;
     }
 
-    HRESULT get_NodeType(ULONG index, GUID* type) override {
+    HRESULT STDMETHODCALLTYPE get_NodeType(ULONG index, GUID* type) override {
         if (!type) return E_POINTER;
         const Unit* unit = UnitAt(index);
         if (!unit) return E_INVALIDARG;
@@ -125,7 +125,7 @@ public:
         return S_OK;
     }
 
-    HRESULT CreateNodeInstance(ULONG index, REFIID iid, void** object) override {
+    HRESULT STDMETHODCALLTYPE CreateNodeInstance(ULONG index, REFIID iid, void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
         if (!UnitAt(index)) return E_INVALIDARG;

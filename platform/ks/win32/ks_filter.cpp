@@ -22,8 +22,9 @@ class Control final : public ComObject<IKsControl> {
 public:
     explicit Control(win32native::Object control) : ComObject(IID_IKsControl), m_control(control) {}
 
-    HRESULT KsProperty(KSPROPERTY* property, ULONG propertyLength, void* propertyData,
-                       ULONG dataLength, ULONG* bytesReturned) override {
+    HRESULT STDMETHODCALLTYPE KsProperty(KSPROPERTY* property, ULONG propertyLength,
+                                         void* propertyData, ULONG dataLength,
+                                         ULONG* bytesReturned) override {
         return win32native::KsProperty(m_control.Get(), property, propertyLength, propertyData,
                                        dataLength, bytesReturned);
     }
@@ -37,17 +38,17 @@ public:
     explicit Topology(win32native::Object topology)
         : ComObject(IID_IKsTopologyInfo), m_topology(topology) {}
 
-    HRESULT get_NumNodes(DWORD* numNodes) override {
+    HRESULT STDMETHODCALLTYPE get_NumNodes(DWORD* numNodes) override {
         return win32native::NumNodes(m_topology.Get(), numNodes);
     }
-    HRESULT get_NodeType(ULONG nodeId, GUID* nodeType) override {
+    HRESULT STDMETHODCALLTYPE get_NodeType(ULONG nodeId, GUID* nodeType) override {
         if (!nodeType) return E_POINTER;
         uint8_t bytes[16] = {};
         const HRESULT hr = win32native::NodeType(m_topology.Get(), nodeId, bytes);
         std::memcpy(nodeType, bytes, sizeof bytes);
         return hr;
     }
-    HRESULT CreateNodeInstance(ULONG nodeId, REFIID iid, void** object) override {
+    HRESULT STDMETHODCALLTYPE CreateNodeInstance(ULONG nodeId, REFIID iid, void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
         // Only the node's control interface is asked for.
