@@ -145,9 +145,7 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     if (!(clsid == CLSID_SystemDeviceEnum) || (context & CLSCTX_INPROC_SERVER) == 0)
         return REGDB_E_CLASSNOTREG;
     // The platform decides whether this thread may create objects (CO_E_NOTINITIALIZED).
-    win32native::Object probe = nullptr;
-    const HRESULT hr = win32native::EnumerateVideoInputs(&probe);
-    win32native::Release(probe);
+    const HRESULT hr = win32native::ProbeDeviceEnumerator();
     if (FAILED(hr)) return hr;
     auto* devEnum = new SystemDeviceEnum();
     const HRESULT query = devEnum->QueryInterface(iid, object);

@@ -20,6 +20,14 @@ int32_t ComInitialize(uint32_t flags) {
     return CoInitializeEx(nullptr, flags);
 }
 
+int32_t ProbeDeviceEnumerator() {
+    ICreateDevEnum* devEnum = nullptr;
+    const HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                                        IID_ICreateDevEnum, reinterpret_cast<void**>(&devEnum));
+    if (devEnum) devEnum->Release();
+    return hr;
+}
+
 int32_t EnumerateVideoInputs(Object* enumerator) {
     *enumerator = nullptr;
     ICreateDevEnum* devEnum = nullptr;

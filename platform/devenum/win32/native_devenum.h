@@ -11,6 +11,9 @@ namespace win32native {
 
 int32_t ComInitialize(uint32_t flags);
 
+// Whether this thread may create the system device enumerator (CO_E_NOTINITIALIZED when its
+// apartment is not initialised).
+int32_t ProbeDeviceEnumerator();
 // The system device enumerator's enumerator of video input devices: S_FALSE and none when the
 // category is empty.
 int32_t EnumerateVideoInputs(Object* enumerator);
