@@ -1,5 +1,6 @@
 #include "backend_switch.h"
 
+#include "platform/devenum/back_end_parts.h"
 #include "platform/devenum/linux/video_devices.h"
 #include "platform/devenum/sim/devices.h"
 #include "platform/standin/apartment.h"
@@ -19,12 +20,9 @@ void UseSimulatedDevices(bool simulated) {
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
                          void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (!IsComInitializedOnThisThread()) return CO_E_NOTINITIALIZED;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    if (!(clsid == CLSID_SystemDeviceEnum) || (context & CLSCTX_INPROC_SERVER) == 0)
-        return REGDB_E_CLASSNOTREG;
+    const HRESULT hr =
+        devenum::CheckCreateRequest(clsid, outer, context, object, IsComInitializedOnThisThread());
+    if (FAILED(hr)) return hr;
     return uvc_test::g_simulated.load() ? devenum::sim::CreateSystemDeviceEnum(iid, object)
                                         : devenum::v4l2::CreateSystemDeviceEnum(iid, object);
 }

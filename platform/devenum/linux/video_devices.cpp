@@ -1,5 +1,6 @@
 #include "platform/devenum/linux/video_devices.h"
 
+#include "platform/devenum/back_end_parts.h"
 #include "platform/ks/linux/capture_filter.h"
 #include "platform/ks/linux/kernel.h"
 #include "platform/utf8.h"
@@ -88,11 +89,7 @@ public:
         else if (key == L"DevicePath")
             text = &m_device->devicePath;
         if (!text) return E_FAIL;
-        BSTR copy = SysAllocStringLen(text->data(), static_cast<UINT>(text->size()));
-        if (!copy) return E_OUTOFMEMORY;
-        value->vt = VT_BSTR;
-        value->bstrVal = copy;
-        return S_OK;
+        return ToVariant(*text, value);
     }
 
 private:
@@ -111,9 +108,7 @@ public:
         IBaseFilter* filter = nullptr;
         const HRESULT hr = ks::uvc::OpenCaptureFilter(m_device->name, &filter);
         if (FAILED(hr)) return hr;
-        const HRESULT query = filter->QueryInterface(iid, object);
-        filter->Release();
-        return query;
+        return HandOut(filter, iid, object);
     }
 
     HRESULT STDMETHODCALLTYPE BindToStorage(IBindCtx*, IMoniker*, REFIID iid,
@@ -173,10 +168,7 @@ public:
 } // namespace
 
 HRESULT CreateSystemDeviceEnum(REFIID iid, void** object) {
-    auto* devEnum = new SystemDeviceEnum();
-    const HRESULT hr = devEnum->QueryInterface(iid, object);
-    devEnum->Release();
-    return hr;
+    return HandOut(new SystemDeviceEnum(), iid, object);
 }
 
 std::vector<VideoDevice> VideoDevices() {

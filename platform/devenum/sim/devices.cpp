@@ -1,5 +1,7 @@
 #include "platform/devenum/sim/devices.h"
 
+#include "platform/devenum/back_end_parts.h"
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -52,12 +54,7 @@ public:
         else if (key == L"DevicePath")
             property = &m_device->spec.devicePath;
         if (!property || !property->has_value()) return E_FAIL;
-        const std::wstring& text = **property;
-        BSTR copy = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-        if (!copy) return E_OUTOFMEMORY;
-        value->vt = VT_BSTR;
-        value->bstrVal = copy;
-        return S_OK;
+        return ToVariant(**property, value);
     }
 
 private:
@@ -77,9 +74,7 @@ public:
         if (!m_device->plugged.load()) return HResultFromWin32(ERROR_DEVICE_NOT_CONNECTED);
         IBaseFilter* filter =
             m_device->spec.camera ? m_device->spec.camera->NewFilter() : new PlainFilter();
-        const HRESULT hr = filter->QueryInterface(iid, object);
-        filter->Release();
-        return hr;
+        return HandOut(filter, iid, object);
     }
 
     HRESULT STDMETHODCALLTYPE BindToStorage(IBindCtx*, IMoniker*, REFIID iid,
@@ -146,10 +141,7 @@ public:
 } // namespace
 
 HRESULT CreateSystemDeviceEnum(REFIID iid, void** object) {
-    auto* devEnum = new SystemDeviceEnum();
-    const HRESULT hr = devEnum->QueryInterface(iid, object);
-    devEnum->Release();
-    return hr;
+    return HandOut(new SystemDeviceEnum(), iid, object);
 }
 
 DeviceId AddDevice(DeviceSpec spec) {

@@ -1,6 +1,7 @@
 // The platform's video input devices behind our enumeration port: apartment initialisation, the
 // system device enumerator, its monikers and property bags, and binding a device's capture
 // filter, each handing the call to the platform's own objects (native_devenum.h).
+#include "platform/devenum/back_end_parts.h"
 #include "platform/devenum/devenum.h"
 #include "platform/devenum/win32/native_devenum.h"
 #include "platform/ks/win32/ks_filter.h"
@@ -45,9 +46,7 @@ public:
         const HRESULT hr = win32native::BindFilter(m_moniker.Get(), &filter);
         if (FAILED(hr)) return hr;
         IBaseFilter* wrapped = ks::win32::WrapFilter(filter);
-        const HRESULT query = wrapped->QueryInterface(iid, object);
-        wrapped->Release();
-        return query;
+        return devenum::HandOut(wrapped, iid, object);
     }
 
     HRESULT STDMETHODCALLTYPE BindToStorage(IBindCtx*, IMoniker*, REFIID iid,
@@ -78,11 +77,7 @@ HRESULT STDMETHODCALLTYPE PropertyBag::Read(LPCOLESTR name, VARIANT* value, IErr
     std::wstring text;
     const HRESULT hr = win32native::ReadDeviceString(m_moniker->Native(), name, &text);
     if (FAILED(hr)) return hr;
-    BSTR copy = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    if (!copy) return E_OUTOFMEMORY;
-    value->vt = VT_BSTR;
-    value->bstrVal = copy;
-    return S_OK;
+    return devenum::ToVariant(text, value);
 }
 
 class EnumMoniker final : public ComObject<IEnumMoniker> {
@@ -147,10 +142,7 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     // The platform decides whether this thread may create objects (CO_E_NOTINITIALIZED).
     const HRESULT hr = win32native::ProbeDeviceEnumerator();
     if (FAILED(hr)) return hr;
-    auto* devEnum = new SystemDeviceEnum();
-    const HRESULT query = devEnum->QueryInterface(iid, object);
-    devEnum->Release();
-    return query;
+    return devenum::HandOut(new SystemDeviceEnum(), iid, object);
 }
 
 BSTR SysAllocStringLen(const wchar_t* text, UINT length) {

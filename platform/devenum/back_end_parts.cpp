@@ -1,0 +1,30 @@
+#include "platform/devenum/back_end_parts.h"
+
+namespace devenum {
+
+HRESULT CheckCreateRequest(REFCLSID clsid, IUnknown* outer, DWORD context, void** object,
+                           bool apartmentReady) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (!apartmentReady) return CO_E_NOTINITIALIZED;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    if (!(clsid == CLSID_SystemDeviceEnum) || (context & CLSCTX_INPROC_SERVER) == 0)
+        return REGDB_E_CLASSNOTREG;
+    return S_OK;
+}
+
+HRESULT HandOut(IUnknown* created, REFIID iid, void** object) {
+    const HRESULT hr = created->QueryInterface(iid, object);
+    created->Release();
+    return hr;
+}
+
+HRESULT ToVariant(const std::wstring& text, VARIANT* value) {
+    BSTR copy = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    if (!copy) return E_OUTOFMEMORY;
+    value->vt = VT_BSTR;
+    value->bstrVal = copy;
+    return S_OK;
+}
+
+} // namespace devenum
