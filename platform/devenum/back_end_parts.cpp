@@ -19,12 +19,4 @@ HRESULT HandOut(IUnknown* created, REFIID iid, void** object) {
     return hr;
 }
 
-HRESULT ToVariant(const std::wstring& text, VARIANT* value) {
-    BSTR copy = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    if (!copy) return E_OUTOFMEMORY;
-    value->vt = VT_BSTR;
-    value->bstrVal = copy;
-    return S_OK;
-}
-
 } // namespace devenum

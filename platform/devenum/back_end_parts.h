@@ -16,7 +16,14 @@ HRESULT CheckCreateRequest(REFCLSID clsid, IUnknown* outer, DWORD context, void*
 // `object`, if at all.
 HRESULT HandOut(IUnknown* created, REFIID iid, void** object);
 
-// A copy of `text` as a BSTR in `value`: S_OK, or E_OUTOFMEMORY.
-HRESULT ToVariant(const std::wstring& text, VARIANT* value);
+// A copy of `text` as a BSTR in `value`: S_OK, or E_OUTOFMEMORY. Inline so that the allocator
+// is asked for by the back end's own object, which the linker sees before the allocator's.
+inline HRESULT ToVariant(const std::wstring& text, VARIANT* value) {
+    BSTR copy = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    if (!copy) return E_OUTOFMEMORY;
+    value->vt = VT_BSTR;
+    value->bstrVal = copy;
+    return S_OK;
+}
 
 } // namespace devenum

@@ -21,13 +21,23 @@ struct VARIANT {
     BSTR bstrVal;
 };
 
-void VariantInit(VARIANT* variant);
-HRESULT VariantClear(VARIANT* variant);
-
 // Length-prefixed wide strings; a string may hold NUL characters.
 BSTR SysAllocStringLen(const wchar_t* text, UINT length);
 void SysFreeString(BSTR text);
 UINT SysStringLen(BSTR text);
+
+// The same on every back end: only strings are held.
+inline void VariantInit(VARIANT* variant) {
+    variant->vt = VT_EMPTY;
+    variant->bstrVal = nullptr;
+}
+
+inline HRESULT VariantClear(VARIANT* variant) {
+    if (!variant) return E_POINTER;
+    if (variant->vt == VT_BSTR) SysFreeString(variant->bstrVal);
+    VariantInit(variant);
+    return S_OK;
+}
 
 constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-// The platform's string allocator and variants, for back ends that are not Windows.
+// The platform's string allocator, for back ends that are not Windows.
 // A string is one block: its length in characters, then the characters and a closing NUL.
 namespace {
 struct Header {
@@ -39,16 +39,4 @@ UINT SysStringLen(BSTR text) {
     Header header;
     std::memcpy(&header, BlockOf(text), sizeof header);
     return header.length;
-}
-
-void VariantInit(VARIANT* variant) {
-    variant->vt = VT_EMPTY;
-    variant->bstrVal = nullptr;
-}
-
-HRESULT VariantClear(VARIANT* variant) {
-    if (!variant) return E_POINTER;
-    if (variant->vt == VT_BSTR) SysFreeString(variant->bstrVal);
-    VariantInit(variant);
-    return S_OK;
 }

@@ -156,15 +156,3 @@ void SysFreeString(BSTR text) {
 UINT SysStringLen(BSTR text) {
     return win32native::StringLength(text);
 }
-
-void VariantInit(VARIANT* variant) {
-    variant->vt = VT_EMPTY;
-    variant->bstrVal = nullptr;
-}
-
-HRESULT VariantClear(VARIANT* variant) {
-    if (!variant) return E_POINTER;
-    if (variant->vt == VT_BSTR) SysFreeString(variant->bstrVal);
-    VariantInit(variant);
-    return S_OK;
-}
