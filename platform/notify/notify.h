@@ -51,6 +51,18 @@ BOOL UnregisterDeviceNotification(HDEVNOTIFY handle);
 
 namespace notify {
 
+// The interface filter of a registration that every back end serves (a window, a device
+// interface filter of full size); null for any other.
+inline const DEV_BROADCAST_DEVICEINTERFACE_W* InterfaceFilter(HWND recipient, const void* filter,
+                                                              DWORD flags) {
+    if (!recipient || !filter || flags != DEVICE_NOTIFY_WINDOW_HANDLE) return nullptr;
+    const auto* header = static_cast<const DEV_BROADCAST_HDR*>(filter);
+    if (header->dbch_devicetype != DBT_DEVTYP_DEVICEINTERFACE ||
+        header->dbch_size < sizeof(DEV_BROADCAST_DEVICEINTERFACE_W))
+        return nullptr;
+    return static_cast<const DEV_BROADCAST_DEVICEINTERFACE_W*>(filter);
+}
+
 struct Registration {
     HWND recipient;
     GUID classGuid;

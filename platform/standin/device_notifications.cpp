@@ -58,12 +58,8 @@ void ResetForTests() {
 } // namespace notify
 
 HDEVNOTIFY RegisterDeviceNotificationW(HWND recipient, const void* filter, DWORD flags) {
-    if (!recipient || !filter || flags != DEVICE_NOTIFY_WINDOW_HANDLE) return nullptr;
-    const auto* header = static_cast<const DEV_BROADCAST_HDR*>(filter);
-    if (header->dbch_devicetype != DBT_DEVTYP_DEVICEINTERFACE ||
-        header->dbch_size < sizeof(DEV_BROADCAST_DEVICEINTERFACE_W))
-        return nullptr;
-    const auto* item = static_cast<const DEV_BROADCAST_DEVICEINTERFACE_W*>(filter);
+    const auto* item = notify::InterfaceFilter(recipient, filter, flags);
+    if (!item) return nullptr;
     auto entry = std::make_unique<notify::Entry>();
     entry->registration = {recipient, item->dbcc_classguid};
     std::lock_guard lock(notify::g_mutex);

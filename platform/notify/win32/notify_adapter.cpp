@@ -17,12 +17,8 @@ static_assert(offsetof(DEV_BROADCAST_VOLUME, dbcv_unitmask) == 12);
 static_assert(offsetof(DEV_BROADCAST_VOLUME, dbcv_flags) == 16);
 
 HDEVNOTIFY RegisterDeviceNotificationW(HWND recipient, const void* filter, DWORD flags) {
-    if (!recipient || !filter || flags != DEVICE_NOTIFY_WINDOW_HANDLE) return nullptr;
-    const auto* header = static_cast<const DEV_BROADCAST_HDR*>(filter);
-    if (header->dbch_devicetype != DBT_DEVTYP_DEVICEINTERFACE ||
-        header->dbch_size < sizeof(DEV_BROADCAST_DEVICEINTERFACE_W))
-        return nullptr;
-    const auto* item = static_cast<const DEV_BROADCAST_DEVICEINTERFACE_W*>(filter);
+    const auto* item = notify::InterfaceFilter(recipient, filter, flags);
+    if (!item) return nullptr;
     uint8_t guid[16];
     std::memcpy(guid, &item->dbcc_classguid, sizeof guid);
     void* window = ui::win32::NativeWindowOf(recipient);
