@@ -253,7 +253,7 @@ TEST_F(CameraRemoval, FurtherNoticesWhileTheMessageIsUpAreIgnored) {
         if (OnWorker() && IsFlashWrite(r) && ++writes == 10) PullCamera();
     });
     ui.backend.Then([] { return BoxOpen(kPulledOut); },
-                    [] { notify::sim::RemoveUsbDevice(L"\\\\?\\USB#VID_0C45&PID_6366#again"); });
+                    [] { notify::sim::RemoveUsbDevice(L"\\\\?\\USB#VID_1209&PID_0001#again"); });
     ui.backend.Then(UpdateEnded, [] { ui::headless::ClickCloseBox(IDD_UPDATER_DIALOG); });
 
     Run();

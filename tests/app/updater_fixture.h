@@ -81,7 +81,7 @@ protected:
     // of its USB interface. Returns when the dialog has handled it.
     void PullCamera() {
         devenum::sim::Unplug(cameraId);
-        notify::sim::RemoveUsbDevice(L"\\\\?\\USB#VID_0C45&PID_6366#5&1A2B3C4D&0&1");
+        notify::sim::RemoveUsbDevice(L"\\\\?\\USB#VID_1209&PID_0001#5&1A2B3C4D&0&1");
     }
 
     bool OnWorker() const { return std::this_thread::get_id() != m_uiThread; }

@@ -132,7 +132,7 @@ ProgramRun::~ProgramRun() {
 
 void ProgramRun::PullCamera() {
     devenum::sim::Unplug(m_cameraId);
-    notify::sim::RemoveUsbDevice(L"\\\\?\\USB#VID_0C45&PID_6366#5&1A2B3C4D&0&1");
+    notify::sim::RemoveUsbDevice(L"\\\\?\\USB#VID_1209&PID_0001#5&1A2B3C4D&0&1");
 }
 
 RunResult ProgramRun::Run() {
