@@ -8,10 +8,10 @@
 //     reference-run 64|128 DIR
 #include "app/updater_app.h"
 #include "main/headless_user.h"
-#include "main/procedure_run.h"
 #include "platform/devenum/sim/devices.h"
 #include "platform/rt/clock.h"
 #include "platform/ui/resources.h"
+#include "procedure_run.h"
 #include "res/resources.h"
 #include "sim/factory_camera.h"
 #include "sim/trace_text.h"
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
         std::filesystem::current_path(dir);
         if (AfxGetApp() != &theApp) return 1;
         if (large) {
-            exitCode = program::RunUpdateProcedure(FLASH_SIZE_128K, L"camera.src", seen);
+            exitCode = e2e::RunUpdateProcedure(FLASH_SIZE_128K, L"camera.src", seen);
         } else {
             exitCode = AfxWinMain(L"/opt/vaneo/CameraUpdater.exe");
             program::PrintSeen(ui.backend, exitCode, seen);

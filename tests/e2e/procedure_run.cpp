@@ -1,6 +1,6 @@
-#include "main/procedure_run.h"
+#include "procedure_run.h"
 
-namespace program {
+namespace e2e {
 
 int RunUpdateProcedure(FlashSizeMode mode, const std::wstring& imagePath, std::FILE* out) {
     CXuDevice* device = ObtainXuDevice();
@@ -21,4 +21,4 @@ int RunUpdateProcedure(FlashSizeMode mode, const std::wstring& imagePath, std::F
     return result[0] == 'u' ? 0 : 1;
 }
 
-} // namespace program
+} // namespace e2e
