@@ -190,6 +190,25 @@ TEST_F(LinuxRun, ANodeThisUserMayNotOpenIsNamedWithTheAccessItNeeds) {
     EXPECT_EQ(camera->RequestCount(), 0);
 }
 
+TEST_F(LinuxRun, AnUnreadableNodeDoesNotStopTheUpdateOfTheCameraOnAnother) {
+    const std::vector<uint8_t> image = ImageBytes();
+    PutImage("camera.src", image);
+    const std::shared_ptr<sim::Camera> unreadable = PlugLinuxCamera("1-1", "video0", "video1");
+    kernel.Node("/dev/video0").openError = EACCES;
+    kernel.Node("/dev/video1").openError = EACCES;
+    const std::shared_ptr<sim::Camera> ours = PlugLinuxCamera("1-2", "video2", "video3");
+    ui.backend.Then(UpdateEnded, [] { ui::headless::ClickCloseBox(IDD_UPDATER_DIALOG); });
+
+    EXPECT_EQ(RunLinux(), 0);
+
+    EXPECT_FALSE(ui.backend.Stalled());
+    EXPECT_TRUE(ui.backend.Boxes().empty()) << text::ToUtf8(BoxTexts().front());
+    EXPECT_EQ(Control(IDC_STATUS).text, L"Update complete!");
+    const std::vector<uint8_t>& flash = ours->controller.flash.memory;
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
+    EXPECT_EQ(unreadable->RequestCount(), 0);
+}
+
 TEST_F(LinuxRun, NoCameraOnTheMachine) {
     PutImage("camera.src", ImageBytes());
     // Only another driver's node.
