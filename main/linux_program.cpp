@@ -1,6 +1,7 @@
 #include "main/linux_program.h"
 
 #include "app/updater_app.h"
+#include "link/xu_device.h"
 #include "platform/devenum/linux/video_devices.h"
 #include "platform/ui/app.h"
 
@@ -28,7 +29,10 @@ int RunOnLinux(const std::wstring& programPath) {
 }
 
 int RunOnLinux(const std::wstring& programPath, std::unique_ptr<notify::udev::EventSource> events) {
-    if (const std::wstring problem = AccessProblemText(); !problem.empty()) {
+    // A node this user may not open matters only when no node that opens holds the camera; the
+    // search that tells sends only chip-id reads, and the dialog's own search repeats it.
+    if (const std::wstring problem = AccessProblemText();
+        !problem.empty() && ObtainXuDevice()->FindCamera() != 0) {
         MessageBoxW(nullptr, problem.c_str(), L"Error", MB_OK);
         return 1;
     }

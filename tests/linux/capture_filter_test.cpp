@@ -3,6 +3,7 @@
 #include "fake_kernel.h"
 #include "platform/ks/linux/capture_filter.h"
 #include "platform/ks/linux/status.h"
+#include "platform/ks/linux/video_path.h"
 #include "uvc_descriptors.h"
 
 #include <gtest/gtest.h>
@@ -56,43 +57,135 @@ protected:
     kernel::ScopedKernel use;
 };
 
-TEST_F(CaptureFilter, TopologyIsTheUnitsInDescriptorOrder) {
-    ComPtr<IBaseFilter> filter = Open();
-    ComPtr<IKsTopologyInfo> topology;
-    ASSERT_EQ(filter->QueryInterface(IID_IKsTopologyInfo, topology.ReleaseAndGetVoidAddressOf()),
-              S_OK);
+// "id type" for each node, as the filter numbers and types them.
+std::vector<std::string> NodeList(IKsTopologyInfo* topology, const Bytes& descriptors) {
+    const ks::uvc::Topology parsed =
+        ks::uvc::ParseVideoControl({descriptors.data(), descriptors.size()}, 0, 1);
+    const std::vector<ks::uvc::Entity> path = ks::uvc::AlongVideoPath(parsed.entities);
+    const struct {
+        const GUID* type;
+        const char* name;
+    } names[] = {
+        {&KSNODETYPE_VIDEO_CAMERA_TERMINAL, "camera-terminal"},
+        {&KSNODETYPE_VIDEO_INPUT_TERMINAL, "input-terminal"},
+        {&KSNODETYPE_VIDEO_OUTPUT_TERMINAL, "output-terminal"},
+        {&KSNODETYPE_VIDEO_SELECTOR, "selector"},
+        {&KSNODETYPE_VIDEO_PROCESSING, "processing"},
+        {&KSNODETYPE_DEV_SPECIFIC, "dev-specific"},
+    };
     DWORD count = 0;
-    ASSERT_EQ(topology->get_NumNodes(&count), S_OK);
-    EXPECT_EQ(count, 3u);
-    GUID type{};
-    ASSERT_EQ(topology->get_NodeType(0, &type), S_OK);
-    EXPECT_FALSE(type == KSNODETYPE_DEV_SPECIFIC);
-    for (ULONG i : {1u, 2u}) {
-        ASSERT_EQ(topology->get_NodeType(i, &type), S_OK);
-        EXPECT_TRUE(type == KSNODETYPE_DEV_SPECIFIC);
+    EXPECT_EQ(topology->get_NumNodes(&count), S_OK);
+    std::vector<std::string> nodes;
+    for (ULONG i = 0; i < count && i < path.size(); ++i) {
+        GUID type{};
+        EXPECT_EQ(topology->get_NodeType(i, &type), S_OK);
+        std::string name = "?";
+        for (const auto& n : names)
+            if (type == *n.type) name = n.name;
+        nodes.push_back(std::to_string(path[i].id) + " " + name);
     }
-    EXPECT_EQ(topology->get_NodeType(3, &type), E_INVALIDARG);
-    ComPtr<IKsControl> node;
-    EXPECT_EQ(topology->CreateNodeInstance(3, IID_IKsControl, node.ReleaseAndGetVoidAddressOf()),
-              E_INVALIDARG);
+    EXPECT_EQ(count, path.size());
+    return nodes;
+}
+
+struct Layout {
+    const char* name;
+    Bytes descriptors;
+    uint8_t xuUnit;
+    std::vector<std::string> nodes;
+};
+
+std::vector<Layout> Layouts() {
+    return {
+        {"A",
+         LayoutA(),
+         4,
+         {"1 camera-terminal", "3 processing", "4 dev-specific", "2 output-terminal"}},
+        {"B",
+         LayoutB(),
+         3,
+         {"1 camera-terminal", "2 processing", "3 dev-specific", "4 dev-specific",
+          "5 output-terminal", "6 output-terminal"}},
+        {"gadget",
+         GadgetLayout(),
+         4,
+         {"1 camera-terminal", "2 processing", "4 dev-specific", "3 output-terminal"}},
+        {"the fixtures' camera",
+         CameraDescriptors(),
+         3,
+         {"1 camera-terminal", "2 processing", "3 dev-specific", "4 dev-specific",
+          "5 output-terminal"}},
+    };
+}
+
+TEST_F(CaptureFilter, TopologyIsEveryEntityAlongTheVideoPath) {
+    for (const Layout& layout : Layouts()) {
+        SCOPED_TRACE(layout.name);
+        fixture.Write(SysfsFixture::UsbPath("1-1") + "/descriptors",
+                      std::string(layout.descriptors.begin(), layout.descriptors.end()));
+        ComPtr<IBaseFilter> filter = Open();
+        ComPtr<IKsTopologyInfo> topology;
+        ASSERT_EQ(
+            filter->QueryInterface(IID_IKsTopologyInfo, topology.ReleaseAndGetVoidAddressOf()),
+            S_OK);
+        EXPECT_EQ(NodeList(topology.Get(), layout.descriptors), layout.nodes);
+        const auto past = static_cast<ULONG>(layout.nodes.size());
+        GUID type{};
+        EXPECT_EQ(topology->get_NodeType(past, &type), E_INVALIDARG);
+        ComPtr<IKsControl> node;
+        EXPECT_EQ(
+            topology->CreateNodeInstance(past, IID_IKsControl, node.ReleaseAndGetVoidAddressOf()),
+            E_INVALIDARG);
+    }
+}
+
+TEST_F(CaptureFilter, OnlyTheCamerasExtensionUnitAnswersTheSetSupportQuery) {
+    for (const Layout& layout : Layouts()) {
+        SCOPED_TRACE(layout.name);
+        fixture.Write(SysfsFixture::UsbPath("1-1") + "/descriptors",
+                      std::string(layout.descriptors.begin(), layout.descriptors.end()));
+        FakeNode& fake = kernel.Node("/dev/video0");
+        fake.units.clear();
+        fake.units[layout.xuUnit] = CameraControls();
+        const size_t before = kernel.Queries().size();
+        ComPtr<IBaseFilter> filter = Open();
+        ComPtr<IKsTopologyInfo> topology;
+        ASSERT_EQ(
+            filter->QueryInterface(IID_IKsTopologyInfo, topology.ReleaseAndGetVoidAddressOf()),
+            S_OK);
+        for (ULONG i = 0; i < layout.nodes.size(); ++i) {
+            SCOPED_TRACE(i);
+            ComPtr<IKsControl> node;
+            ASSERT_EQ(
+                topology->CreateNodeInstance(i, IID_IKsControl, node.ReleaseAndGetVoidAddressOf()),
+                S_OK);
+            EXPECT_EQ(Send(node.Get(), Node(0, kSetSupport, i)),
+                      i == 2 ? S_OK : ks::uvc::kNotSupportedStatus);
+        }
+        // One GET_INFO, on the extension unit; the other nodes never reach the driver.
+        const std::vector<QueryRecord> q = kernel.Queries();
+        ASSERT_EQ(q.size(), before + 1);
+        EXPECT_EQ(q.back().unit, layout.xuUnit);
+        EXPECT_EQ(q.back().query, UVC_GET_INFO);
+    }
 }
 
 TEST_F(CaptureFilter, RequestsBecomeOneQueryEach) {
     ComPtr<IBaseFilter> filter = Open();
     ComPtr<IKsControl> control = Control(filter);
     std::vector<uint8_t> set{0x1F, 0x10, 0x00, 0xFF};
-    EXPECT_EQ(Send(control.Get(), Node(1, kSet, 1), &set), S_OK);
+    EXPECT_EQ(Send(control.Get(), Node(1, kSet, 2), &set), S_OK);
     std::vector<uint8_t> get(4, 0);
-    EXPECT_EQ(Send(control.Get(), Node(1, kGet, 1), &get), S_OK);
+    EXPECT_EQ(Send(control.Get(), Node(1, kGet, 2), &get), S_OK);
     EXPECT_EQ(get, set); // the fake keeps what was set
 
     ComPtr<IKsTopologyInfo> topology;
     ASSERT_EQ(filter->QueryInterface(IID_IKsTopologyInfo, topology.ReleaseAndGetVoidAddressOf()),
               S_OK);
     ComPtr<IKsControl> node;
-    ASSERT_EQ(topology->CreateNodeInstance(1, IID_IKsControl, node.ReleaseAndGetVoidAddressOf()),
+    ASSERT_EQ(topology->CreateNodeInstance(2, IID_IKsControl, node.ReleaseAndGetVoidAddressOf()),
               S_OK);
-    EXPECT_EQ(Send(node.Get(), Node(0, kSetSupport, 1)), S_OK);
+    EXPECT_EQ(Send(node.Get(), Node(0, kSetSupport, 2)), S_OK);
 
     const std::vector<QueryRecord> q = kernel.Queries();
     ASSERT_EQ(q.size(), 3u);
@@ -113,23 +206,25 @@ TEST_F(CaptureFilter, OnlyTheCamerasExtensionUnitIsAsked) {
     ComPtr<IBaseFilter> filter = Open();
     ComPtr<IKsControl> control = Control(filter);
     std::vector<uint8_t> data(4, 0);
-    KSP_NODE otherSet = Node(1, kSet, 1);
+    KSP_NODE otherSet = Node(1, kSet, 2);
     otherSet.Property.Set = kOtherXu;
     struct Case {
         const char* name;
         KSP_NODE node;
     } cases[] = {
-        {"processing unit", Node(1, kSet, 0)},
-        {"another vendor's extension unit", Node(1, kSet, 2)},
-        {"past the last node", Node(1, kSet, 3)},
+        {"camera terminal", Node(1, kSet, 0)},
+        {"processing unit", Node(1, kSet, 1)},
+        {"another vendor's extension unit", Node(1, kSet, 3)},
+        {"output terminal", Node(1, kSet, 4)},
+        {"past the last node", Node(1, kSet, 5)},
         {"another property set", otherSet},
-        {"selector past a byte", Node(0x101, kSet, 1)},
+        {"selector past a byte", Node(0x101, kSet, 2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Send(control.Get(), c.node, &data), ks::uvc::kNotSupportedStatus);
     }
-    EXPECT_EQ(Send(control.Get(), Node(1, 0x10000004, 1), &data), E_INVALIDARG);
+    EXPECT_EQ(Send(control.Get(), Node(1, 0x10000004, 2), &data), E_INVALIDARG);
     EXPECT_TRUE(kernel.Queries().empty());
 }
 
@@ -139,14 +234,14 @@ TEST_F(CaptureFilter, SetSupportFollowsTheInfoSetBit) {
     ASSERT_EQ(filter->QueryInterface(IID_IKsTopologyInfo, topology.ReleaseAndGetVoidAddressOf()),
               S_OK);
     ComPtr<IKsControl> node;
-    ASSERT_EQ(topology->CreateNodeInstance(1, IID_IKsControl, node.ReleaseAndGetVoidAddressOf()),
+    ASSERT_EQ(topology->CreateNodeInstance(2, IID_IKsControl, node.ReleaseAndGetVoidAddressOf()),
               S_OK);
     kernel.Node("/dev/video0").units[3][1].info = 0x01; // GET only
-    EXPECT_EQ(Send(node.Get(), Node(0, kSetSupport, 1)), ks::uvc::kNotSupportedStatus);
-    kernel.Node("/dev/video0").units[3][1].info = 0x03;
-    EXPECT_EQ(Send(node.Get(), Node(0, kSetSupport, 1)), S_OK);
-    // A node instance answers for its own node only.
     EXPECT_EQ(Send(node.Get(), Node(0, kSetSupport, 2)), ks::uvc::kNotSupportedStatus);
+    kernel.Node("/dev/video0").units[3][1].info = 0x03;
+    EXPECT_EQ(Send(node.Get(), Node(0, kSetSupport, 2)), S_OK);
+    // A node instance answers for its own node only.
+    EXPECT_EQ(Send(node.Get(), Node(0, kSetSupport, 3)), ks::uvc::kNotSupportedStatus);
 }
 
 TEST_F(CaptureFilter, KernelErrorsBecomeStatuses) {
@@ -155,21 +250,43 @@ TEST_F(CaptureFilter, KernelErrorsBecomeStatuses) {
     std::vector<uint8_t> four(4, 0);
     std::vector<uint8_t> five(5, 0);
     // Sizes are the control's own length, as uvcvideo checks.
-    EXPECT_EQ(Send(control.Get(), Node(1, kSet, 1), &five),
+    EXPECT_EQ(Send(control.Get(), Node(1, kSet, 2), &five),
               HResultFromWin32(ks::uvc::ERROR_INSUFFICIENT_BUFFER));
     // Selector 5 is not in bmControls.
-    EXPECT_EQ(Send(control.Get(), Node(5, kSet, 1), &four), ks::uvc::kNotSupportedStatus);
+    EXPECT_EQ(Send(control.Get(), Node(5, kSet, 2), &four), ks::uvc::kNotSupportedStatus);
     kernel.Node("/dev/video0").units[3][1].info = 0x01;
-    EXPECT_EQ(Send(control.Get(), Node(1, kSet, 1), &four),
+    EXPECT_EQ(Send(control.Get(), Node(1, kSet, 2), &four),
               HResultFromWin32(ks::uvc::ERROR_NOT_SUPPORTED));
     kernel.Node("/dev/video0").units[3][1].info = 0x03;
-    for (int error : {EPIPE, EPROTO, EIO, ETIMEDOUT, EBUSY}) {
+    for (int error : {EPROTO, ETIMEDOUT, ENODEV}) {
         SCOPED_TRACE(error);
         kernel.Node("/dev/video0").failures.push_back(error);
-        EXPECT_EQ(Send(control.Get(), Node(1, kGet, 1), &four), ks::uvc::StatusFromErrno(error));
+        EXPECT_EQ(Send(control.Get(), Node(1, kGet, 2), &four), ks::uvc::StatusFromErrno(error));
+    }
+    // A stall, by the request error code the camera gives for it.
+    struct Stall {
+        uint8_t code;
+        HRESULT status;
+    } stalls[] = {
+        {0x00, HResultFromWin32(ERROR_GEN_FAILURE)}, // no reason: EPIPE
+        {0x01, HResultFromWin32(ks::uvc::ERROR_BUSY)},
+        {0x02, HResultFromWin32(ks::uvc::ERROR_INVALID_STATE)},
+        {0x03, HResultFromWin32(ks::uvc::ERROR_NOT_READY)},
+        {0x04, E_INVALIDARG},
+        {0x05, HResultFromWin32(ks::uvc::ERROR_IO_DEVICE)},
+        {0x06, HResultFromWin32(ks::uvc::ERROR_IO_DEVICE)},
+        {0x07, HResultFromWin32(ks::uvc::ERROR_IO_DEVICE)},
+        {0x08, E_INVALIDARG},
+        {0x09, HResultFromWin32(ERROR_GEN_FAILURE)}, // reserved: EPIPE
+        {0xFF, HResultFromWin32(ERROR_GEN_FAILURE)},
+    };
+    for (const Stall& stall : stalls) {
+        SCOPED_TRACE(stall.code);
+        kernel.Node("/dev/video0").stalls.push_back(stall.code);
+        EXPECT_EQ(Send(control.Get(), Node(1, kSet, 2), &four), stall.status);
     }
     // Nothing is retried: one query per request.
-    EXPECT_EQ(kernel.Queries().size(), 8u);
+    EXPECT_EQ(kernel.Queries().size(), 6u + std::size(stalls));
 }
 
 TEST_F(CaptureFilter, AfterAnUnplugEveryRequestFailsAsGone) {
@@ -178,14 +295,14 @@ TEST_F(CaptureFilter, AfterAnUnplugEveryRequestFailsAsGone) {
     std::vector<uint8_t> data(4, 0);
     kernel.Unplug("/dev/video0");
     for (ULONG flags : {kSet, kGet})
-        EXPECT_EQ(Send(control.Get(), Node(1, flags, 1), &data), sim::kUnpluggedStatus);
+        EXPECT_EQ(Send(control.Get(), Node(1, flags, 2), &data), sim::kUnpluggedStatus);
     ComPtr<IKsTopologyInfo> topology;
     ASSERT_EQ(filter->QueryInterface(IID_IKsTopologyInfo, topology.ReleaseAndGetVoidAddressOf()),
               S_OK);
     ComPtr<IKsControl> node;
-    ASSERT_EQ(topology->CreateNodeInstance(1, IID_IKsControl, node.ReleaseAndGetVoidAddressOf()),
+    ASSERT_EQ(topology->CreateNodeInstance(2, IID_IKsControl, node.ReleaseAndGetVoidAddressOf()),
               S_OK);
-    EXPECT_EQ(Send(node.Get(), Node(0, kSetSupport, 1)), sim::kUnpluggedStatus);
+    EXPECT_EQ(Send(node.Get(), Node(0, kSetSupport, 2)), sim::kUnpluggedStatus);
 }
 
 TEST_F(CaptureFilter, TheNodeClosesWithTheLastInterface) {
@@ -223,8 +340,10 @@ TEST(ErrnoStatus, OneTableForEveryFailure) {
         {EIO, HResultFromWin32(ks::uvc::ERROR_IO_DEVICE)},
         {ETIMEDOUT, HResultFromWin32(ks::uvc::ERROR_SEM_TIMEOUT)},
         {EBUSY, HResultFromWin32(ks::uvc::ERROR_BUSY)},
-        {EACCES, static_cast<HRESULT>(0x80070005)},
-        {EPERM, static_cast<HRESULT>(0x80070005)},
+        // A control query's EACCES is the camera's wrong state, not a user's access.
+        {EACCES, HResultFromWin32(ks::uvc::ERROR_INVALID_STATE)},
+        {EREMOTE, HResultFromWin32(ks::uvc::ERROR_NOT_READY)},
+        {ERANGE, E_INVALIDARG},
         // Gone: the status the simulated camera gives once unplugged.
         {ENODEV, sim::kUnpluggedStatus},
         {ENXIO, sim::kUnpluggedStatus},
@@ -240,6 +359,29 @@ TEST(ErrnoStatus, OneTableForEveryFailure) {
         SCOPED_TRACE(entry.error);
         EXPECT_LT(entry.status, 0); // every failure is a negative status
         EXPECT_EQ(ks::uvc::StatusFromErrno(entry.error), entry.status); // one entry per errno
+    }
+    // Every errno a stall can give is in the table.
+    for (int code = 0; code <= 0xFF; ++code)
+        EXPECT_NE(ks::uvc::StatusFromErrno(ErrnoOfStall(static_cast<uint8_t>(code))), E_FAIL)
+            << code;
+}
+
+TEST(ErrnoStatus, OpeningANode) {
+    struct Case {
+        int error;
+        HRESULT status;
+    } cases[] = {
+        {EACCES, static_cast<HRESULT>(0x80070005)},
+        {EPERM, static_cast<HRESULT>(0x80070005)},
+        {ENOENT, sim::kUnpluggedStatus},
+        {ENODEV, sim::kUnpluggedStatus},
+        {ENXIO, sim::kUnpluggedStatus},
+        {EBUSY, HResultFromWin32(ks::uvc::ERROR_BUSY)},
+        {EDOM, E_FAIL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(ks::uvc::StatusFromOpenErrno(c.error), c.status);
     }
 }
 

@@ -1,5 +1,5 @@
-// The VideoControl units as read from raw descriptors: a camera of the family, the near misses
-// around it, and malformed input that must fail without reading past the buffer.
+// The VideoControl entities as read from raw descriptors: a camera of the family, the near
+// misses around it, and malformed input that must fail without reading past the buffer.
 #include "platform/ks/linux/descriptors.h"
 #include "uvc_descriptors.h"
 
@@ -24,19 +24,33 @@ size_t CameraXuOffset(const Bytes& bytes) {
                                bytes.begin());
 }
 
-TEST(UvcDescriptors, CameraUnitsInDescriptorOrder) {
+TEST(UvcDescriptors, CameraEntitiesInDescriptorOrder) {
     const ks::uvc::Topology t = Parse(CameraDescriptors());
     ASSERT_TRUE(t.valid);
-    ASSERT_EQ(t.units.size(), 3u);
-    EXPECT_EQ(t.units[0].subtype, ks::uvc::kProcessingUnit);
-    EXPECT_EQ(t.units[0].id, 2);
-    EXPECT_EQ(t.units[1].subtype, ks::uvc::kExtensionUnit);
-    EXPECT_EQ(t.units[1].id, 3);
-    EXPECT_TRUE(t.units[1].guid == PROPSETID_CAMERA_XU);
-    EXPECT_EQ(t.units[1].controls, Bytes{0x0F});
-    EXPECT_EQ(ks::uvc::FirstControl(t.units[1]), 1);
-    EXPECT_EQ(t.units[2].id, 4);
-    EXPECT_TRUE(t.units[2].guid == kOtherXu);
+    struct Expected {
+        uint8_t subtype;
+        uint8_t id;
+        uint16_t terminalType;
+        Bytes sources;
+    } expected[] = {
+        {ks::uvc::kInputTerminal, 1, ks::uvc::kCameraTerminalType, {}},
+        {ks::uvc::kProcessingUnit, 2, 0, {1}},
+        {ks::uvc::kExtensionUnit, 3, 0, {2}},
+        {ks::uvc::kExtensionUnit, 4, 0, {2}},
+        {ks::uvc::kOutputTerminal, 5, 0x0101, {2}},
+    };
+    ASSERT_EQ(t.entities.size(), std::size(expected));
+    for (size_t i = 0; i < t.entities.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(t.entities[i].subtype, expected[i].subtype);
+        EXPECT_EQ(t.entities[i].id, expected[i].id);
+        EXPECT_EQ(t.entities[i].terminalType, expected[i].terminalType);
+        EXPECT_EQ(t.entities[i].sources, expected[i].sources);
+    }
+    EXPECT_TRUE(t.entities[2].guid == PROPSETID_CAMERA_XU);
+    EXPECT_EQ(t.entities[2].controls, Bytes{0x0F});
+    EXPECT_EQ(ks::uvc::FirstControl(t.entities[2]), 1);
+    EXPECT_TRUE(t.entities[3].guid == kOtherXu);
 }
 
 TEST(UvcDescriptors, GuidIsTakenInMemoryOrder) {
@@ -44,7 +58,7 @@ TEST(UvcDescriptors, GuidIsTakenInMemoryOrder) {
     const Bytes wire{0x70, 0x33, 0xF0, 0x28, 0x11, 0x63, 0x2E, 0x4A,
                      0xBA, 0x2C, 0x68, 0x90, 0xEB, 0x33, 0x40, 0x16};
     EXPECT_TRUE(std::equal(wire.begin(), wire.end(), bytes.begin() + CameraXuOffset(bytes) + 4));
-    EXPECT_TRUE(Parse(bytes).units[1].guid == PROPSETID_CAMERA_XU);
+    EXPECT_TRUE(Parse(bytes).entities[2].guid == PROPSETID_CAMERA_XU);
 }
 
 TEST(UvcDescriptors, TheNodesVideoControlInterfaceOfTwo) {
@@ -56,12 +70,12 @@ TEST(UvcDescriptors, TheNodesVideoControlInterfaceOfTwo) {
     const ks::uvc::Topology first = Parse(bytes, 0);
     const ks::uvc::Topology second = Parse(bytes, 2);
     ASSERT_TRUE(first.valid && second.valid);
-    ASSERT_EQ(first.units.size(), 2u);
-    EXPECT_EQ(first.units[1].id, 4);
-    ASSERT_EQ(second.units.size(), 1u);
-    EXPECT_EQ(second.units[0].id, 3);
-    // An interface number with no VideoControl interface: no units.
-    EXPECT_TRUE(Parse(bytes, 1).units.empty());
+    ASSERT_EQ(first.entities.size(), 4u);
+    EXPECT_EQ(first.entities[2].id, 4);
+    ASSERT_EQ(second.entities.size(), 3u);
+    EXPECT_EQ(second.entities[1].id, 3);
+    // An interface number with no VideoControl interface: no entities.
+    EXPECT_TRUE(Parse(bytes, 1).entities.empty());
 }
 
 TEST(UvcDescriptors, NearMissesAreReadAsTheyAre) {
@@ -70,25 +84,29 @@ TEST(UvcDescriptors, NearMissesAreReadAsTheyAre) {
     struct Case {
         const char* name;
         Bytes bytes;
-        size_t units;
+        size_t entities;
     } cases[] = {
-        {"no extension unit", Descriptors({VideoFunction(0, {ProcessingUnit(2)})}), 1},
+        {"no extension unit", Descriptors({VideoFunction(0, {ProcessingUnit(2)})}), 3},
         {"guid differs in one byte",
-         Descriptors({VideoFunction(0, {ExtensionUnit(3, oneByteOff)})}), 1},
+         Descriptors({VideoFunction(0, {ExtensionUnit(3, oneByteOff)})}), 3},
         {"two input pins, two control bytes",
-         Descriptors({VideoFunction(0, {{0x06, 3, PROPSETID_CAMERA_XU, {0x0F, 0x01}, 2}})}), 1},
+         Descriptors({VideoFunction(0, {{0x06, 3, PROPSETID_CAMERA_XU, {0x0F, 0x01}, {2, 1}}})}),
+         3},
         {"no controls",
-         Descriptors({VideoFunction(0, {ExtensionUnit(3, PROPSETID_CAMERA_XU, {})})}), 1},
+         Descriptors({VideoFunction(0, {ExtensionUnit(3, PROPSETID_CAMERA_XU, {})})}), 3},
+        {"a selector unit of two inputs",
+         Descriptors({VideoFunction(0, {ProcessingUnit(2), {0x04, 3, {}, {}, {1, 2}}})}), 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ks::uvc::Topology t = Parse(c.bytes);
         EXPECT_TRUE(t.valid);
-        EXPECT_EQ(t.units.size(), c.units);
+        EXPECT_EQ(t.entities.size(), c.entities);
     }
-    EXPECT_FALSE(Parse(cases[1].bytes).units[0].guid == PROPSETID_CAMERA_XU);
-    EXPECT_EQ(Parse(cases[2].bytes).units[0].controls, (Bytes{0x0F, 0x01}));
-    EXPECT_EQ(ks::uvc::FirstControl(Parse(cases[3].bytes).units[0]), 0);
+    EXPECT_FALSE(Parse(cases[1].bytes).entities[1].guid == PROPSETID_CAMERA_XU);
+    EXPECT_EQ(Parse(cases[2].bytes).entities[1].controls, (Bytes{0x0F, 0x01}));
+    EXPECT_EQ(Parse(cases[2].bytes).entities[1].sources, (Bytes{2, 1}));
+    EXPECT_EQ(ks::uvc::FirstControl(Parse(cases[3].bytes).entities[1]), 0);
 }
 
 TEST(UvcDescriptors, MalformedExtensionUnitsFail) {
@@ -114,10 +132,38 @@ TEST(UvcDescriptors, MalformedExtensionUnitsFail) {
         const ks::uvc::Topology t = Parse(bytes);
         EXPECT_FALSE(t.valid);
         // Whatever was read before the fault is in order.
-        ASSERT_LE(t.units.size(), 1u);
-        if (!t.units.empty()) {
-            EXPECT_EQ(t.units[0].id, 2);
-        }
+        ASSERT_LE(t.entities.size(), 2u);
+        for (size_t i = 0; i < t.entities.size(); ++i) EXPECT_EQ(t.entities[i].id, i + 1);
+    }
+}
+
+TEST(UvcDescriptors, EntitiesCutShortFail) {
+    // The camera terminal, then one entity whose bLength ends before a field the node needs.
+    struct Case {
+        const char* name;
+        Bytes entity;
+    } cases[] = {
+        {"unit without its id", {0x03, 0x24, 0x05}},
+        {"input terminal without its type", {0x05, 0x24, 0x02, 0x07, 0x01}},
+        {"output terminal without its source", {0x07, 0x24, 0x03, 0x07, 0x01, 0x01, 0x00}},
+        {"processing unit without its source", {0x04, 0x24, 0x05, 0x07}},
+        {"encoding unit without its source", {0x04, 0x24, 0x07, 0x07}},
+        {"selector unit without its pin count", {0x04, 0x24, 0x04, 0x07}},
+        {"selector unit's pins overrun", {0x07, 0x24, 0x04, 0x07, 0x03, 0x01, 0x02}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes function = VideoControlFunction(0, {CameraTerminal(1)});
+        // The entity goes after the camera terminal, inside the class-specific part.
+        const Bytes ct = UnitDescriptor(CameraTerminal(1));
+        const auto at = std::search(function.begin(), function.end(), ct.begin(), ct.end());
+        const size_t offset = static_cast<size_t>(at - function.begin()) + ct.size();
+        function.insert(function.begin() + static_cast<long>(offset), c.entity.begin(),
+                        c.entity.end());
+        const ks::uvc::Topology t = Parse(Descriptors({function}));
+        EXPECT_FALSE(t.valid);
+        ASSERT_EQ(t.entities.size(), 1u);
+        EXPECT_EQ(t.entities[0].id, 1);
     }
 }
 
@@ -128,10 +174,10 @@ TEST(UvcDescriptors, EveryPrefixEndsCleanly) {
         SCOPED_TRACE(n);
         const ks::uvc::Topology t =
             Parse(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(n)));
-        EXPECT_LE(t.units.size(), 3u);
+        EXPECT_LE(t.entities.size(), 5u);
         // The camera's unit is never taken from a cut descriptor.
         if (n < xuEnd) {
-            EXPECT_LT(t.units.size(), 2u);
+            EXPECT_LT(t.entities.size(), 3u);
         }
     }
 }
@@ -144,9 +190,9 @@ TEST(UvcDescriptors, OnlyTheActiveConfiguration) {
     second[2] = static_cast<uint8_t>(second.size());
     second[3] = static_cast<uint8_t>(second.size() >> 8);
     Append(bytes, second);
-    EXPECT_EQ(Parse(bytes, 0, 1).units.size(), 3u);
-    EXPECT_EQ(Parse(bytes, 0, 2).units.size(), 1u);
-    EXPECT_EQ(Parse(bytes, 0, 0).units.size(), 3u); // unknown: the first
+    EXPECT_EQ(Parse(bytes, 0, 1).entities.size(), 5u);
+    EXPECT_EQ(Parse(bytes, 0, 2).entities.size(), 3u);
+    EXPECT_EQ(Parse(bytes, 0, 0).entities.size(), 5u); // unknown: the first
 }
 
 } // namespace

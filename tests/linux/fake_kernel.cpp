@@ -19,16 +19,37 @@ std::string InterfaceDir(const std::string& port, int number) {
     return SysfsFixture::UsbPath(port) + "/" + port + ":1." + std::to_string(number);
 }
 
-// What a status of the simulated camera looks like after uvcvideo: the device's stall, or its
-// absence.
+// What a status of the simulated camera looks like after uvcvideo. A camera pulled out during
+// the request breaks the transfer; any other failure is a stall, reported as an invalid control
+// as the gadget camera reports it to the real driver.
 int ErrnoOf(HRESULT status) {
     if (status == S_OK) return 0;
-    if (status == sim::kUnpluggedStatus) return ENODEV;
-    if (FAILED(status)) return EPIPE;
-    return EIO;
+    if (status == sim::kUnpluggedStatus) return EPROTO;
+    return ErrnoOfStall(kInvalidControl);
 }
 
 } // namespace
+
+int ErrnoOfStall(uint8_t code) {
+    switch (code) {
+    case 0x01: // not ready
+        return EBUSY;
+    case 0x02: // wrong state
+        return EACCES;
+    case 0x03: // power
+        return EREMOTE;
+    case 0x04: // out of range
+        return ERANGE;
+    case 0x05: // invalid unit
+    case 0x06: // invalid control
+    case 0x07: // invalid request
+        return EIO;
+    case 0x08: // invalid value within range
+        return EINVAL;
+    default: // none, or reserved
+        return EPIPE;
+    }
+}
 
 SysfsFixture::SysfsFixture() {
     std::string pattern = (fs::temp_directory_path() / "cu-sysfs-XXXXXX").string();
@@ -213,6 +234,11 @@ int FakeKernel::Answer(FakeNode& node, uvc_xu_control_query* query) {
         const int error = node.failures.front();
         node.failures.pop_front();
         return -error;
+    }
+    if (!node.stalls.empty()) {
+        const uint8_t code = node.stalls.front();
+        node.stalls.pop_front();
+        return -ErrnoOfStall(code);
     }
     if (!query->data) return -EFAULT;
     if (node.camera) return 1;

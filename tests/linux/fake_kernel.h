@@ -1,7 +1,8 @@
 // The kernel as the Linux back ends see it, without hardware: a fixture tree of /sys and /dev in
 // a temporary directory, and a kernel that answers open and the two ioctls as uvcvideo does.
 // An extension unit's requests either reach a simulated camera (set, get, and GET_INFO as the
-// camera's set-support answer on the unit's node) or keep their values in the fake.
+// camera's set-support answer on the unit's node) or keep their values in the fake. A request the
+// camera fails is a stall whose request error code uvcvideo turns into an errno.
 #pragma once
 #include "platform/ks/linux/kernel.h"
 #include "sim/camera.h"
@@ -61,6 +62,8 @@ struct FakeNode {
     std::map<uint8_t, ULONG> nodeOfUnit;
     bool unplugged = false;
     std::deque<int> failures; // errnos for the next queries
+    // Request error codes with which the camera stalls the next queries that reach it.
+    std::deque<uint8_t> stalls;
 };
 
 inline FakeControl Control(uint16_t length) {
@@ -68,6 +71,14 @@ inline FakeControl Control(uint16_t length) {
     c.length = length;
     return c;
 }
+
+// Request error codes a camera reports after a stall.
+constexpr uint8_t kNotReady = 0x01;
+constexpr uint8_t kInvalidControl = 0x06;
+constexpr uint8_t kInvalidRequest = 0x07;
+
+// The errno uvcvideo gives for a stall whose request error code is `code`.
+int ErrnoOfStall(uint8_t code);
 
 // The controls of the camera's extension unit with the lengths of its requests.
 std::map<uint8_t, FakeControl> CameraControls();

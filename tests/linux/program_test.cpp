@@ -1,7 +1,7 @@
 // The whole program on the Linux back ends, headless, against the fake kernel over a fixture
 // tree, with the simulated camera behind the fake: the request trace of a full update next to
 // the one on the simulated back end, a camera pulled out while udev reports it, a node this user
-// may not open, and a machine with no camera.
+// may not open (with and without the camera on another node), and a machine with no camera.
 #include "app/updater_fixture.h"
 #include "backend_switch.h"
 #include "fake_events.h"
@@ -23,11 +23,19 @@ using namespace uvc_test;
 
 const std::wstring kPulledOut = L"The device has been pulled out \n \t Update falied";
 
-// Every field of every request, one line each.
-std::vector<std::string> FullTrace(const sim::Camera& camera) {
+// The simulated camera answers where the Linux filter puts the extension unit.
+void AnswerOnNodeTwo(sim::Camera& camera) {
+    camera.nodes = {{sim::kOtherNodeType}, {sim::kOtherNodeType}, {KSNODETYPE_DEV_SPECIFIC}};
+    camera.requestNodeIds = {2};
+}
+
+// Every field of every request, one line each; without the requests to nodes that are not the
+// extension unit, when `reachingTheUnit` (on Linux those end in the filter).
+std::vector<std::string> FullTrace(const sim::Camera& camera, bool reachingTheUnit = false) {
     std::vector<std::string> lines;
     char head[96];
     for (const sim::Request& r : camera.Trace()) {
+        if (reachingTheUnit && r.status == sim::kNoSuchNodeStatus) continue;
         std::snprintf(head, sizeof head, "%08X sel %u node %u status %08X ",
                       static_cast<unsigned>(r.flags), static_cast<unsigned>(r.selector),
                       static_cast<unsigned>(r.nodeId), static_cast<unsigned>(r.status));
@@ -40,19 +48,23 @@ class LinuxRun : public UpdaterRun {
 protected:
     LinuxRun() : kernel(fixture), useKernel(kernel) {}
 
-    // A camera of the family on USB port 1-1: its capture node video0 and metadata node video1,
-    // the simulated camera behind its extension unit (node 1).
-    void PlugLinuxCamera() {
-        camera = sim::FactoryCamera();
-        fixture.AddUsbDevice("1-1", CameraDescriptors());
-        fixture.AddNode("video0", "1-1", 0);
-        fixture.AddNode("video1", "1-1", 0, "uvcvideo", 1);
-        FakeNode& capture = kernel.Node("/dev/video0");
-        capture.units[3] = CameraControls();
-        capture.units[4] = {{1, uvc_test::Control(2)}};
-        capture.camera = camera;
-        capture.nodeOfUnit = {{3, 1}, {4, 2}};
-        kernel.Node("/dev/video1").deviceCaps = V4L2_CAP_META_CAPTURE;
+    // A camera of the family in layout A (its extension unit, unit 4, is node 2) on USB port
+    // `port`: its capture and metadata nodes, the simulated camera behind the extension unit.
+    std::shared_ptr<sim::Camera> PlugLinuxCamera(const std::string& port = "1-1",
+                                                 const std::string& capture = "video0",
+                                                 const std::string& meta = "video1") {
+        auto plugged = sim::FactoryCamera();
+        AnswerOnNodeTwo(*plugged);
+        fixture.AddUsbDevice(port, LayoutA());
+        fixture.AddNode(capture, port, 0);
+        fixture.AddNode(meta, port, 0, "uvcvideo", 1);
+        FakeNode& node = kernel.Node("/dev/" + capture);
+        node.units[4] = CameraControls();
+        node.camera = plugged;
+        node.nodeOfUnit = {{4, 2}};
+        kernel.Node("/dev/" + meta).deviceCaps = V4L2_CAP_META_CAPTURE;
+        if (!camera) camera = plugged;
+        return plugged;
     }
 
     // The camera leaves as the kernel shows it: nodes gone, then the remove events.
@@ -86,16 +98,21 @@ TEST_F(LinuxRun, FullUpdateSendsTheSameRequestsAsOnTheSimulatedBackEnd) {
     {
         ScopedSimulatedDevices simulatedDevices;
         PlugCamera();
+        AnswerOnNodeTwo(*camera);
         ui.backend.Then(UpdateEnded, close);
         EXPECT_EQ(Run(), 0);
         EXPECT_EQ(Control(IDC_STATUS).text, L"Update complete!");
-        simulated = FullTrace(*camera);
+        // Attempt 1's chip-id read, to node 1, is refused by this camera and never leaves the
+        // Linux filter.
+        EXPECT_EQ(FullTrace(*camera).size(), FullTrace(*camera, true).size() + 1);
+        simulated = FullTrace(*camera, true);
         rt::JoinAllThreads();
         devenum::sim::Clear();
     }
     ResetXuDeviceForTests();
     notify::ResetForTests();
     ui.backend.Clear();
+    camera.reset();
 
     PlugLinuxCamera();
     ui.backend.Then(UpdateEnded, close);
@@ -155,6 +172,9 @@ TEST_F(LinuxRun, ANodeThisUserMayNotOpenIsNamedWithTheAccessItNeeds) {
     PlugLinuxCamera();
     kernel.Node("/dev/video0").openError = EACCES;
     kernel.Node("/dev/video1").openError = EACCES;
+    // A webcam of another kind that opens: the search finds no camera there.
+    fixture.AddUsbDevice("1-3", Descriptors({VideoFunction(0, {ProcessingUnit(2)})}));
+    fixture.AddNode("video4", "1-3", 0, "uvcvideo", 0, "Other Webcam");
 
     EXPECT_NE(RunLinux(), 0);
 
@@ -165,8 +185,28 @@ TEST_F(LinuxRun, ANodeThisUserMayNotOpenIsNamedWithTheAccessItNeeds) {
         << text::ToUtf8(box.text);
     EXPECT_NE(box.text.find(L"\"video\" group"), std::wstring::npos);
     EXPECT_EQ(box.text.find(L"video1"), std::wstring::npos);
+    EXPECT_EQ(box.text.find(L"video4"), std::wstring::npos);
     EXPECT_TRUE(ui.backend.DialogsMade().empty());
     EXPECT_EQ(camera->RequestCount(), 0);
+}
+
+TEST_F(LinuxRun, AnUnreadableNodeDoesNotStopTheUpdateOfTheCameraOnAnother) {
+    const std::vector<uint8_t> image = ImageBytes();
+    PutImage("camera.src", image);
+    const std::shared_ptr<sim::Camera> unreadable = PlugLinuxCamera("1-1", "video0", "video1");
+    kernel.Node("/dev/video0").openError = EACCES;
+    kernel.Node("/dev/video1").openError = EACCES;
+    const std::shared_ptr<sim::Camera> ours = PlugLinuxCamera("1-2", "video2", "video3");
+    ui.backend.Then(UpdateEnded, [] { ui::headless::ClickCloseBox(IDD_UPDATER_DIALOG); });
+
+    EXPECT_EQ(RunLinux(), 0);
+
+    EXPECT_FALSE(ui.backend.Stalled());
+    EXPECT_TRUE(ui.backend.Boxes().empty()) << text::ToUtf8(BoxTexts().front());
+    EXPECT_EQ(Control(IDC_STATUS).text, L"Update complete!");
+    const std::vector<uint8_t>& flash = ours->controller.flash.memory;
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
+    EXPECT_EQ(unreadable->RequestCount(), 0);
 }
 
 TEST_F(LinuxRun, NoCameraOnTheMachine) {

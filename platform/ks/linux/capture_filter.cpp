@@ -3,6 +3,7 @@
 #include "platform/ks/linux/descriptors.h"
 #include "platform/ks/linux/kernel.h"
 #include "platform/ks/linux/status.h"
+#include "platform/ks/linux/video_path.h"
 
 #include <cstring>
 #include <memory>
@@ -12,12 +13,6 @@ namespace {
 
 constexpr ULONG kFilterScope = 0xFFFFFFFF;
 constexpr uint8_t kInfoSupportsSet = 0x02; // GET_INFO bit D1
-
-// Node types of the units that are not extension units.
-constexpr GUID KSNODETYPE_VIDEO_SELECTOR = {
-    0xDFF229E4, 0xF70F, 0x11D0, {0xB9, 0x17, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
-constexpr GUID KSNODETYPE_VIDEO_PROCESSING = {
-    0xDFF229E5, 0xF70F, 0x11D0, {0xB9, 0x17, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
 
 constexpr ULONG kSet = KSPROPERTY_TYPE_SET | KSPROPERTY_TYPE_TOPOLOGY;
 constexpr ULONG kGet = KSPROPERTY_TYPE_GET | KSPROPERTY_TYPE_TOPOLOGY;
@@ -34,6 +29,25 @@ struct Device {
     const int fd;
     const Topology topology;
 };
+
+// An encoding unit has no node type of its own: it is one more stage that processes the video.
+GUID NodeType(const Entity& entity) {
+    switch (entity.subtype) {
+    case kInputTerminal:
+        if (entity.terminalType == kCameraTerminalType) return KSNODETYPE_VIDEO_CAMERA_TERMINAL;
+        if (entity.terminalType == kInputMediaTransportType) return KSNODETYPE_VIDEO_INPUT_MTT;
+        return KSNODETYPE_VIDEO_INPUT_TERMINAL;
+    case kOutputTerminal:
+        if (entity.terminalType == kOutputMediaTransportType) return KSNODETYPE_VIDEO_OUTPUT_MTT;
+        return KSNODETYPE_VIDEO_OUTPUT_TERMINAL;
+    case kSelectorUnit:
+        return KSNODETYPE_VIDEO_SELECTOR;
+    case kExtensionUnit:
+        return KSNODETYPE_DEV_SPECIFIC;
+    default:
+        return KSNODETYPE_VIDEO_PROCESSING;
+    }
+}
 
 HRESULT Query(Device& device, uint8_t unit, uint8_t selector, uint8_t request, void* data,
               ULONG length) {
@@ -59,11 +73,11 @@ HRESULT Request(Device& device, ULONG scope, KSPROPERTY* property, ULONG propert
     if (dataLength > 0 && !data) return E_POINTER;
 
     // Only the camera's own extension unit is ever asked.
-    const auto& units = device.topology.units;
+    const auto& nodes = device.topology.entities;
     if (!(node.Property.Set == PROPSETID_CAMERA_XU) || node.Property.Id > 0xFF ||
-        (scope != kFilterScope && node.NodeId != scope) || node.NodeId >= units.size())
+        (scope != kFilterScope && node.NodeId != scope) || node.NodeId >= nodes.size())
         return kNotSupportedStatus;
-    const Unit& unit = units[node.NodeId];
+    const Entity& unit = nodes[node.NodeId];
     if (unit.subtype != kExtensionUnit || !(unit.guid == PROPSETID_CAMERA_XU))
         return kNotSupportedStatus;
     const auto selector = static_cast<uint8_t>(node.Property.Id);
@@ -103,41 +117,31 @@ public:
     HRESULT STDMETHODCALLTYPE get_NumNodes(DWORD* count) override {
         if (!count) return E_POINTER;
         if (!m_device->topology.valid) return kBadDescriptorsStatus;
-        *count = static_cast<DWORD>(m_device->topology.units.size());
+        *count = static_cast<DWORD>(m_device->topology.entities.size());
         return S_OK;
     }
 
     HRESULT STDMETHODCALLTYPE get_NodeType(ULONG index, GUID* type) override {
         if (!type) return E_POINTER;
-        const Unit* unit = UnitAt(index);
-        if (!unit) return E_INVALIDARG;
-        switch (unit->subtype) {
-        case kExtensionUnit:
-            *type = KSNODETYPE_DEV_SPECIFIC;
-            break;
-        case kSelectorUnit:
-            *type = KSNODETYPE_VIDEO_SELECTOR;
-            break;
-        default:
-            *type = KSNODETYPE_VIDEO_PROCESSING;
-            break;
-        }
+        const Entity* entity = EntityAt(index);
+        if (!entity) return E_INVALIDARG;
+        *type = NodeType(*entity);
         return S_OK;
     }
 
     HRESULT STDMETHODCALLTYPE CreateNodeInstance(ULONG index, REFIID iid, void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
-        if (!UnitAt(index)) return E_INVALIDARG;
+        if (!EntityAt(index)) return E_INVALIDARG;
         if (!(iid == IID_IKsControl)) return E_NOINTERFACE;
         *object = static_cast<IKsControl*>(new Control(m_device, index));
         return S_OK;
     }
 
 private:
-    const Unit* UnitAt(ULONG index) const {
+    const Entity* EntityAt(ULONG index) const {
         const Topology& t = m_device->topology;
-        return t.valid && index < t.units.size() ? &t.units[index] : nullptr;
+        return t.valid && index < t.entities.size() ? &t.entities[index] : nullptr;
     }
 
     std::shared_ptr<Device> m_device;
@@ -184,8 +188,10 @@ Topology ReadTopology(kernel::Kernel& k, const std::string& name) {
     if (interfaceNumber < 0 || !descriptors) return {};
     const int configuration = ReadNumber(k, usbDir + "/bConfigurationValue", 10);
     const auto* bytes = reinterpret_cast<const uint8_t*>(descriptors->data());
-    return ParseVideoControl({bytes, descriptors->size()}, interfaceNumber,
-                             configuration < 0 ? 0 : configuration);
+    Topology topology = ParseVideoControl({bytes, descriptors->size()}, interfaceNumber,
+                                          configuration < 0 ? 0 : configuration);
+    topology.entities = AlongVideoPath(std::move(topology.entities));
+    return topology;
 }
 
 } // namespace
@@ -195,7 +201,7 @@ HRESULT OpenCaptureFilter(const std::string& name, IBaseFilter** filter) {
     *filter = nullptr;
     kernel::Kernel& k = kernel::Current();
     const int fd = k.Open("/dev/" + name);
-    if (fd < 0) return StatusFromErrno(-fd);
+    if (fd < 0) return StatusFromOpenErrno(-fd);
     // The filter owns the descriptor and closes it through the kernel that opened it.
     *filter = new Filter(std::make_shared<Device>(k, fd, ReadTopology(k, name)));
     return S_OK;
