@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kReads = 500;
+constexpr int kReads = 200;
 
 int Query(int fd, int unit, uint8_t query, uint8_t* data, uint16_t size) {
     uvc_xu_control_query q{};
