@@ -9,6 +9,7 @@
 #include <filesystem>
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -107,6 +108,39 @@ TEST(FirmwareSearch, SpecialFilesArePassedOverWithoutWaiting) {
     close(held);
 }
 
+// Closes a descriptor at the end of a test.
+struct Descriptor {
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor() {
+        if (fd >= 0) close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    const int fd;
+};
+
+// A candidate that links to a device is passed over, by the search and by the load, without
+// the device ever being opened: opening some devices acts on them. The watch sees an open of
+// the device's node through any name. (/dev/full: a device that hardly anything else opens.)
+TEST(FirmwareSearch, DeviceBehindAnImageNameIsNeverOpened) {
+    TempDir dir;
+    const Descriptor watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    ASSERT_GE(watch.fd, 0);
+    if (inotify_add_watch(watch.fd, "/dev/full", IN_OPEN) < 0) GTEST_SKIP() << "no /dev/full";
+    const std::string link = text::ToUtf8(dir.PathOf(L"a.src"));
+    ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+    dir.Write(L"b.src", Valid());
+
+    std::wstring path;
+    EXPECT_EQ(FindFirmwareFile(&path, dir.Path()), 1);
+    EXPECT_EQ(path, dir.PathOf(L"b.src"));
+    CFile file;
+    EXPECT_FALSE(file.Open(dir.PathOf(L"a.src").c_str(), CFile::modeRead));
+
+    char events[4096];
+    EXPECT_LT(read(watch.fd, events, sizeof events), 0) << "the device was opened";
+}
+
 // A Linux name is bytes: one that is no UTF-8 is found and opens again by the path found.
 TEST(FirmwareSearch, NameThatIsNoUtf8IsFoundAndLoads) {
     TempDir dir;
@@ -158,6 +192,39 @@ INSTANTIATE_TEST_SUITE_P(
                       ListingCase{"ImageLast", {{0, 12, L"plain.src"}, kDot, kImage}, L"fw.src"},
                       ListingCase{"ImageListedAsDirectory", {{rt::A_SUBDIR, 16, L"fw.src"}}, L""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Goes into a directory and back out at the end of a test.
+class ScopedCurrentDirectory {
+public:
+    explicit ScopedCurrentDirectory(const std::filesystem::path& to)
+        : m_old(std::filesystem::current_path()) {
+        std::filesystem::current_path(to);
+    }
+    ~ScopedCurrentDirectory() {
+        std::error_code ignored;
+        std::filesystem::current_path(m_old, ignored);
+    }
+    ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+    ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
+
+private:
+    std::filesystem::path m_old;
+};
+
+// No directory (one that could not be read) is searched nowhere, not in the root: there a
+// listed name that leads from the root to an image would be found.
+TEST(FirmwareSearch, EmptyDirectoryIsNotTheRoot) {
+    TempDir dir;
+    dir.Write(L"fw.src", Valid());
+    // On Windows a root without a drive is the current drive's.
+    const ScopedCurrentDirectory inDir(TempDir::NativeOf(dir.Path()));
+    const std::filesystem::path fromRoot = TempDir::NativeOf(dir.PathOf(L"fw.src")).relative_path();
+    rt::ListEntriesForTests({{0, 16, WidePath(fromRoot)}});
+    std::wstring path = L"untouched";
+    EXPECT_EQ(FindFirmwareFile(&path, L""), 0);
+    rt::ListEntriesForTests({});
+    EXPECT_EQ(path, L"untouched");
+}
 
 TEST(FirmwareSearch, PathIsDirectorySeparatorAndName) {
     TempDir dir;
