@@ -1,6 +1,7 @@
 #include "link/xu_device.h"
 #include "platform/rt/file_faults.h"
 #include "platform/ui/headless/headless.h"
+#include "support/platform_listing.h"
 #include "support/temp_dir.h"
 #include "update/firmware_file.h"
 
@@ -31,7 +32,7 @@ struct SearchCase {
 
 class FirmwareSearchTable : public ::testing::TestWithParam<SearchCase> {};
 
-TEST_P(FirmwareSearchTable, FindsTheFirstImageInNameOrder) {
+TEST_P(FirmwareSearchTable, FindsTheImage) {
     const SearchCase& c = GetParam();
     TempDir dir;
     for (const auto& [name, bytes] : c.files) dir.Write(name, bytes);
@@ -66,9 +67,27 @@ INSTANTIATE_TEST_SUITE_P(
                    {{L"a.src", "QX7D702"}, {L"b.SRC", Valid(8)}},
                    {},
                    L"b.SRC"},
-        SearchCase{"FirstOfTwoByName", {{L"z.src", Valid()}, {L"m.src", Valid()}}, {}, L"m.src"},
         SearchCase{"TextModeChangesNothing", {{L"x.src", "QX7D7021\r\n\x1A"}}, {}, L"x.src"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Of several images the first in the listing is found: on Linux the first by name, on Windows
+// the first in the platform's own order (on NTFS by name without regard to case: "a.src" before
+// "B.src").
+TEST(FirmwareSearch, FirstImageInTheListingOrder) {
+    TempDir dir;
+    for (const wchar_t* name : {L"z.src", L"B.src", L"m.src", L"a.src", L"C.SRC", L"y.src"})
+        dir.Write(name, Valid());
+#ifdef _WIN32
+    std::wstring first;
+    for (const std::wstring& name : PlatformListing(dir.PathOf(L"*")))
+        if (first.empty() && name != L"." && name != L"..") first = name;
+#else
+    const std::wstring first = L"B.src";
+#endif
+    std::wstring path;
+    EXPECT_EQ(FindFirmwareFile(&path, dir.Path()), 1);
+    EXPECT_EQ(path, dir.PathOf(first));
+}
 
 TEST(FirmwareSearch, UnopenableCandidateIsPassedOver) {
 #ifdef _WIN32
