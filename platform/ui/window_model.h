@@ -100,6 +100,9 @@ struct Box {
     int serial = 0;
     std::wstring text;
     std::wstring caption;
+    // No caption was given: Windows titles the box itself, in the user's language; elsewhere
+    // `caption` holds the default title.
+    bool platformCaption = false;
     UINT style = 0;
     Window* owner = nullptr;
     rt::AbandonToken caller; // the worker that asked; empty for the user-interface thread
