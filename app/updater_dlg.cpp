@@ -8,10 +8,10 @@ CLumorakDlg::CLumorakDlg() : CDialogEx(IDD_UPDATER_DIALOG) {
 }
 
 CLumorakDlg::~CLumorakDlg() {
-    // A worker still running must be done with this object before it goes; abandoned, it
-    // returns from every call at once.
+    // A worker still running is abandoned, not waited for: it may be inside a camera request
+    // that takes the driver's whole timeout. Once abandoned it touches neither this object nor
+    // its controls, and it ends with the process.
     rt::AbandonThread(m_hThread);
-    rt::JoinThread(m_hThread);
 }
 
 const MessageMap* CLumorakDlg::GetMessageMap() const {

@@ -104,7 +104,7 @@ void AbandonThread(uintptr_t handle) {
         Registry& r = TheRegistry();
         std::lock_guard lock(r.mutex);
         if (worker->state == State::Ended || worker->token->load()) return;
-        worker->token->store(true);
+        Abandon(worker->token);
         r.changed.notify_all();
     }
     NotifyListeners();
