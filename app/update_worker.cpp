@@ -14,6 +14,7 @@ void CLumorakDlg::RunUpdate() {
     CWnd* progress = nullptr;
     CWnd* done = nullptr;
     if (!rt::UnlessAbandoned([&] {
+            m_workerBegan = true;
             m_bUpdating = TRUE;
             status = GetDlgItem(IDC_STATUS);
             progress = GetDlgItem(IDC_PROGRESS);

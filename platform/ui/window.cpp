@@ -1,3 +1,4 @@
+#include "platform/rt/thread.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_map.h"
@@ -28,6 +29,12 @@ static_assert(std::is_trivially_destructible_v<decltype(t_handling)>);
 
 bool Alive(const Window* w) {
     return w && !w->destroyed;
+}
+
+// Released trees that a worker may still reach (under the model's lock).
+std::vector<Window*>& RetiredTrees() {
+    static auto* trees = new std::vector<Window*>(); // a worker may still run at exit
+    return *trees;
 }
 
 void MarkDestroyed(Window& w) {
@@ -170,7 +177,20 @@ void ReleaseWindowModel(Window* window) {
     std::lock_guard lock(ModelMutex());
     if (!window || window->parent) return;
     Detach(*window);
+    // An abandoned worker may still call methods of its controls' objects (they do nothing
+    // then): the tree is kept until no worker runs.
+    if (rt::RunningThreadCount() > 0) {
+        RetiredTrees().push_back(window);
+        return;
+    }
     delete window;
+}
+
+void FreeRetiredWindowModels() {
+    std::lock_guard lock(ModelMutex());
+    if (rt::RunningThreadCount() > 0) return;
+    for (Window* window : RetiredTrees()) delete window;
+    RetiredTrees().clear();
 }
 
 Window* TopLevel(Window* window) {
