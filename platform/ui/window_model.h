@@ -77,8 +77,11 @@ Window* CreateWindowModel(Window* parent, int id, const std::wstring& className,
 // stays addressable (calls on it do nothing) until the object attached to it is gone, so a
 // worker that still holds one of its controls touches no freed memory.
 void DestroyWindowModel(Window* window);
-// Frees a top-level window's tree (its object is being destroyed).
+// Frees a top-level window's tree (its object is being destroyed); while a worker runs, once
+// none does.
 void ReleaseWindowModel(Window* window);
+// Frees the released trees once no worker runs (called whenever a worker ends).
+void FreeRetiredWindowModels();
 // The top-level window of a window.
 Window* TopLevel(Window* window);
 
