@@ -23,6 +23,22 @@ std::wstring ToWide(const char* text, size_t length) {
     return std::wstring(wide.data(), static_cast<size_t>(done > 0 ? done : 0));
 }
 
+// The current directory; empty when it cannot be read or is longer than the platform's paths
+// may be, so that the search then finds nothing rather than looking elsewhere.
+std::wstring CurrentDirectoryText() {
+    std::vector<wchar_t> directory(260, L'\0');
+    // A directory that grows between the two calls is asked for again, a few times.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const auto size = static_cast<DWORD>(directory.size());
+        const DWORD units = GetCurrentDirectoryW(size, directory.data());
+        if (units == 0) return {};
+        if (units < size) return std::wstring(directory.data(), units);
+        if (rt::kCurrentDirectoryLimit != 0 && units > rt::kCurrentDirectoryLimit) return {};
+        directory.assign(units, L'\0');
+    }
+    return {};
+}
+
 } // namespace
 
 bool PassesVersionGate(const std::wstring& versionText) {
@@ -74,12 +90,9 @@ BOOL CLumorakDlg::OnInitDialog() {
     GetDlgItem(IDC_DONE)->SendMessage(WM_SETFONT,
                                       reinterpret_cast<WPARAM>(static_cast<HFONT>(m_font)), TRUE);
 
-    wchar_t directory[260];
-    std::memset(directory, 0, sizeof directory);
-    GetCurrentDirectoryW(260, directory);
-    const std::wstring directoryText(directory, wcsnlen(directory, 260));
     std::wstring path;
-    if (!FindFirmwareFile(&path, directoryText)) return FailStartup(L"No firmware found", L"ERROR");
+    if (!FindFirmwareFile(&path, CurrentDirectoryText()))
+        return FailStartup(L"No firmware found", L"ERROR");
 
     if (!device->LoadFirmwareFile(path)) return FailStartup(L"Failed to load fireware", L"ERROR");
 

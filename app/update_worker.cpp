@@ -8,10 +8,20 @@ void UpdateThreadProc(void* param) {
 }
 
 void CLumorakDlg::RunUpdate() {
-    m_bUpdating = TRUE;
+    // This object is touched only while the worker is not abandoned: a dialog that ends
+    // abandons its worker and goes without waiting for it.
+    CWnd* status = nullptr;
+    CWnd* progress = nullptr;
+    CWnd* done = nullptr;
+    if (!rt::UnlessAbandoned([&] {
+            m_workerBegan = true;
+            m_bUpdating = TRUE;
+            status = GetDlgItem(IDC_STATUS);
+            progress = GetDlgItem(IDC_PROGRESS);
+            done = GetDlgItem(IDC_DONE);
+        }))
+        return;
     CXuDevice* device = ObtainXuDevice();
-    CWnd* status = GetDlgItem(IDC_STATUS);
-    CWnd* progress = GetDlgItem(IDC_PROGRESS);
     status->SetWindowText(L"Applying update...");
     status->ShowWindow(SW_SHOWNORMAL);
     progress->ShowWindow(SW_SHOWNORMAL);
@@ -22,19 +32,18 @@ void CLumorakDlg::RunUpdate() {
     if (!updated) {
         status->SetWindowText(L"Update falied");
         progress->ShowWindow(SW_HIDE);
-        m_bUpdating = FALSE;
+        rt::UnlessAbandoned([&] { m_bUpdating = FALSE; });
         return;
     }
 
     device->RestartController();
     if (rt::IsAbandoned()) return;
     status->SetWindowText(L"Update complete!");
-    CWnd* done = GetDlgItem(IDC_DONE);
     done->ShowWindow(SW_SHOWNORMAL);
     done->SetWindowText(L"Done");
     // On this thread the search ends at its first step and leaves the device object alone.
     device->FindCamera();
-    m_bUpdating = FALSE;
+    rt::UnlessAbandoned([&] { m_bUpdating = FALSE; });
 }
 
 BOOL CLumorakDlg::OnDeviceChange(UINT eventType, DWORD_PTR data) {

@@ -8,10 +8,17 @@ CLumorakDlg::CLumorakDlg() : CDialogEx(IDD_UPDATER_DIALOG) {
 }
 
 CLumorakDlg::~CLumorakDlg() {
-    // A worker still running must be done with this object before it goes; abandoned, it
-    // returns from every call at once.
+    // A worker still running is abandoned, not waited for: it may be inside a camera request
+    // that takes the driver's whole timeout. Once abandoned it touches neither this object nor
+    // its controls, and it ends with the process. Only a worker that has not reached this
+    // object yet is waited for: it finds itself abandoned there at once.
     rt::AbandonThread(m_hThread);
-    rt::JoinThread(m_hThread);
+    bool began = false;
+    {
+        std::lock_guard lock(rt::AbandonGate());
+        began = m_workerBegan;
+    }
+    if (!began) rt::JoinThread(m_hThread);
 }
 
 const MessageMap* CLumorakDlg::GetMessageMap() const {

@@ -56,4 +56,6 @@ private:
 
     // The status lines' background, made at the first colour request.
     CBrush m_statusBrush;
+    // Set by the worker when it first reaches this object; guarded by the abandon gate.
+    bool m_workerBegan = false;
 };

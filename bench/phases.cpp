@@ -86,9 +86,12 @@ private:
     int Identify() const {
         return kRegisterWrite + kSelect + Send() + m_run.flashIdBytes * Receive() + kRegisterWrite;
     }
-    // A status read per pass until the flash shows idle, then the deselect.
+    // A status read per pass until the flash shows idle, then the deselect. The flash stays
+    // selected between passes, so from the second pass on the opcode is clocked out as a status
+    // read too: each later pass uses up two of the part's busy reads.
     int WaitIdle(int busyReads) const {
-        return (busyReads + 1) * (kSelect + Send() + Receive()) + kDeselect;
+        const int passes = busyReads <= 0 ? 1 : (busyReads + 1) / 2 + 1;
+        return passes * (kSelect + Send() + Receive()) + kDeselect;
     }
 
     const TracedUpdate& m_run;

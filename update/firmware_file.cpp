@@ -35,7 +35,8 @@ bool StartsWithSignature(const std::wstring& path) {
 } // namespace
 
 int FindFirmwareFile(std::wstring* path, std::wstring directory) {
-    if (!path) return 0;
+    // Without a directory the pattern would name a root ("/*", "\*"): nothing is searched.
+    if (!path || directory.empty()) return 0;
     rt::FindData entry;
     rt::ScopedFind search(rt::FindFirst(directory + rt::kPathSeparator + L"*", &entry));
     if (!search.Valid()) return 0;

@@ -11,5 +11,5 @@ inline constexpr char FIRMWARE_SIGNATURE[] = "QX7D7021";
 
 // Looks in `directory` for the first file, in the order the directory search lists them, whose
 // name ends in ".SRC" or ".src" and whose first eight bytes are the signature. 1 with its full
-// path in *path; 0 with *path untouched.
+// path in *path; 0 with *path untouched. An empty `directory` is searched nowhere.
 int FindFirmwareFile(std::wstring* path, std::wstring directory);

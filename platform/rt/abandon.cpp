@@ -26,4 +26,15 @@ bool IsAbandoned() {
     return t_token && (*t_token)->load();
 }
 
+void Abandon(const AbandonToken& token) {
+    if (!token) return;
+    std::lock_guard lock(AbandonGate());
+    token->store(true);
+}
+
+std::recursive_mutex& AbandonGate() {
+    static auto* gate = new std::recursive_mutex(); // a worker may still use it at exit
+    return *gate;
+}
+
 } // namespace rt

@@ -3,6 +3,7 @@
 #pragma once
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace rt {
 
@@ -17,5 +18,21 @@ void BindAbandonToken(AbandonToken token);
 AbandonToken BoundAbandonToken();
 // True on a thread whose token was set.
 bool IsAbandoned();
+
+// Sets the token; returns once no use under UnlessAbandoned is under way.
+void Abandon(const AbandonToken& token);
+
+// Held by Abandon and by UnlessAbandoned.
+std::recursive_mutex& AbandonGate();
+
+// Runs `use` unless the calling thread was abandoned; false when it was. Whoever abandons a
+// worker may free what the worker reaches only in here, without waiting for the worker to end.
+// `use` must be short and must not wait for another thread.
+template <class Use> bool UnlessAbandoned(Use&& use) {
+    std::lock_guard lock(AbandonGate());
+    if (IsAbandoned()) return false;
+    use();
+    return true;
+}
 
 } // namespace rt

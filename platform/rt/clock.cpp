@@ -31,10 +31,10 @@ PauseWaker& Waker() {
 
 class RealClock : public Clock {
 public:
-    void SleepMs(DWORD ms) override {
+    bool SleepMs(DWORD ms) override {
         PauseWaker& w = Waker();
         std::unique_lock lock(w.mutex);
-        w.wake.wait_for(lock, std::chrono::milliseconds(ms), [] { return IsAbandoned(); });
+        return !w.wake.wait_for(lock, std::chrono::milliseconds(ms), [] { return IsAbandoned(); });
     }
     uint64_t NowMs() override {
         using namespace std::chrono;
@@ -57,7 +57,7 @@ void SetClock(Clock* clock) {
     g_clock.store(clock);
 }
 
-void VirtualClock::SleepMs(DWORD ms) {
+bool VirtualClock::SleepMs(DWORD ms) {
     ++m_sleeps;
     std::function<void(DWORD)> hook;
     {
@@ -74,9 +74,10 @@ void VirtualClock::SleepMs(DWORD ms) {
     }
     if (IsAbandoned()) {
         ++m_abandoned;
-        return;
+        return false;
     }
     m_now += ms;
+    return true;
 }
 
 void VirtualClock::HoldPauses(DWORD ms) {

@@ -12,7 +12,8 @@ namespace rt {
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual void SleepMs(DWORD ms) = 0;
+    // False when the sleeping worker was abandoned before the pause had run its length.
+    virtual bool SleepMs(DWORD ms) = 0;
     virtual uint64_t NowMs() = 0;
 };
 
@@ -25,7 +26,7 @@ void SetClock(Clock* clock); // nullptr restores the real clock
 // while the pause is held) ends the pause there: the time does not advance.
 class VirtualClock : public Clock {
 public:
-    void SleepMs(DWORD ms) override;
+    bool SleepMs(DWORD ms) override;
     uint64_t NowMs() override { return m_now.load(); }
     uint64_t SleepCount() const { return m_sleeps.load(); }
     uint64_t SleptMs() const { return m_now.load(); }

@@ -30,8 +30,9 @@ using FindHandle = intptr_t;
 constexpr FindHandle kInvalidFind = -1;
 
 // Starts a search for the entries matching a pattern ("dir/*"): kInvalidFind when the directory
-// cannot be read or nothing matches, else a handle with the first entry in `data`. Entries come
-// in name order, "." and ".." first, as a directory that is not a drive's root lists them.
+// cannot be read or nothing matches, else a handle with the first entry in `data`. On Windows
+// entries come in the platform's order (on NTFS by name without regard to case); on Linux,
+// whose directory order means nothing, in name order, "." and ".." first.
 FindHandle FindFirst(const std::wstring& pattern, FindData* data);
 // The next entry: 0, or -1 when there is none left.
 int FindNext(FindHandle handle, FindData* data);

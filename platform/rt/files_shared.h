@@ -7,8 +7,8 @@
 
 namespace rt {
 
-// "." and ".." first, then the other names in character order, whatever order the file system
-// keeps them in.
+// "." and ".." first, then the other names in character order: the Linux listing's order,
+// whatever order the file system keeps them in.
 bool ListedBefore(const FindData& a, const FindData& b);
 
 // The entries tests asked every search to list; empty when the real listing counts.

@@ -100,11 +100,15 @@ uintptr_t BeginThread(ThreadProc proc, unsigned, void* arg) {
 void AbandonThread(uintptr_t handle) {
     std::shared_ptr<Worker> worker = Find(handle);
     if (!worker) return;
+    Registry& r = TheRegistry();
     {
-        Registry& r = TheRegistry();
         std::lock_guard lock(r.mutex);
         if (worker->state == State::Ended || worker->token->load()) return;
-        worker->token->store(true);
+    }
+    // Outside the registry's lock: the abandon waits for a use of the worker under way.
+    Abandon(worker->token);
+    {
+        std::lock_guard lock(r.mutex);
         r.changed.notify_all();
     }
     NotifyListeners();

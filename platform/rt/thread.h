@@ -19,7 +19,9 @@ inline constexpr uintptr_t kThreadStartFailed = static_cast<uintptr_t>(-1);
 uintptr_t BeginThread(ThreadProc proc, unsigned stackSize, void* arg);
 
 // From now on the worker's ports return at once. A worker abandoned before it began never runs
-// its procedure. Unknown handles (0, kThreadStartFailed, an ended worker) are ignored.
+// its procedure. Returns once the worker is in no use under rt::UnlessAbandoned; it does not
+// wait for the worker to end. Unknown handles (0, kThreadStartFailed, an ended worker) are
+// ignored.
 void AbandonThread(uintptr_t handle);
 
 // Waits until the worker has left its procedure; returns at once for unknown handles.

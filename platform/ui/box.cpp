@@ -2,6 +2,7 @@
 #include "platform/ui/window_model.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace ui {
 namespace {
@@ -24,13 +25,14 @@ void SetEnabled(Window* w, bool enabled) {
 }
 
 // Shows a box and runs its loop (user-interface thread).
-int RunBox(Window* owner, const std::wstring& text, const std::wstring& caption, UINT style,
+int RunBox(Window* owner, const std::wstring& text, const wchar_t* caption, UINT style,
            const rt::AbandonToken& caller) {
     Backend* backend = CurrentBackend();
     if (!backend || Abandoned(caller)) return 0;
     Box box;
     box.text = text;
-    box.caption = caption;
+    box.caption = caption ? caption : L"Error";
+    box.platformCaption = !caption;
     box.style = style;
     box.owner = owner;
     box.caller = caller;
@@ -74,12 +76,14 @@ int MessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UINT ty
     if (rt::IsAbandoned() || !ui::CurrentBackend()) return 0;
     // A null caption is the platform's default title.
     const std::wstring t = text ? text : L"";
-    const std::wstring c = caption ? caption : L"Error";
-    if (ui::IsUiThread()) return ui::RunBox(ui::FromHwnd(owner), t, c, type, nullptr);
+    if (ui::IsUiThread()) return ui::RunBox(ui::FromHwnd(owner), t, caption, type, nullptr);
     // The call owns its data, so an abandoned worker may leave while the box is still up.
     auto answer = std::make_shared<int>(0);
     const rt::AbandonToken caller = rt::CurrentAbandonToken();
-    const bool ran = ui::InvokeDetachable(
-        [=] { *answer = ui::RunBox(ui::FromHwnd(owner), t, c, type, caller); });
+    const std::optional<std::wstring> c =
+        caption ? std::optional<std::wstring>(caption) : std::nullopt;
+    const bool ran = ui::InvokeDetachable([=] {
+        *answer = ui::RunBox(ui::FromHwnd(owner), t, c ? c->c_str() : nullptr, type, caller);
+    });
     return ran ? *answer : 0;
 }

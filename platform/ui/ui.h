@@ -165,7 +165,8 @@ public:
     CWnd(const CWnd&) = delete;
     CWnd& operator=(const CWnd&) = delete;
 
-    HWND GetSafeHwnd() const { return m_hWnd; }
+    // None for an abandoned worker.
+    HWND GetSafeHwnd() const;
     // False once the window is destroyed.
     BOOL IsWindow() const;
 

@@ -57,6 +57,7 @@ void OnThreadEvent() {
     q.changed.notify_all();
     if (Backend* backend = CurrentBackend()) backend->Wake();
     if (IsUiThread()) CloseAbandonedBoxes();
+    FreeRetiredWindowModels();
 }
 
 bool Post(std::function<void()> run, bool detachable) {

@@ -1,3 +1,4 @@
+#include "platform/rt/thread.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_map.h"
@@ -28,6 +29,12 @@ static_assert(std::is_trivially_destructible_v<decltype(t_handling)>);
 
 bool Alive(const Window* w) {
     return w && !w->destroyed;
+}
+
+// Released trees that a worker may still reach (under the model's lock).
+std::vector<Window*>& RetiredTrees() {
+    static auto* trees = new std::vector<Window*>(); // a worker may still run at exit
+    return *trees;
 }
 
 void MarkDestroyed(Window& w) {
@@ -170,7 +177,20 @@ void ReleaseWindowModel(Window* window) {
     std::lock_guard lock(ModelMutex());
     if (!window || window->parent) return;
     Detach(*window);
+    // An abandoned worker may still call methods of its controls' objects (they do nothing
+    // then): the tree is kept until no worker runs.
+    if (rt::RunningThreadCount() > 0) {
+        RetiredTrees().push_back(window);
+        return;
+    }
     delete window;
+}
+
+void FreeRetiredWindowModels() {
+    std::lock_guard lock(ModelMutex());
+    if (rt::RunningThreadCount() > 0) return;
+    for (Window* window : RetiredTrees()) delete window;
+    RetiredTrees().clear();
 }
 
 Window* TopLevel(Window* window) {
@@ -268,8 +288,16 @@ using ui::Change;
 using ui::Window;
 
 namespace {
+// A dialog frees its object and its controls' objects, under the model's lock, only after it has
+// abandoned its worker: an abandoned worker reads no object, and others read one under the lock.
 Window* Model(const CWnd* w) {
-    return w ? ui::FromHwnd(w->m_hWnd) : nullptr;
+    return w && !rt::IsAbandoned() ? ui::FromHwnd(w->m_hWnd) : nullptr;
+}
+
+// The object's window, or none for an abandoned worker.
+HWND HandleOf(const CWnd* w) {
+    std::lock_guard lock(ui::ModelMutex());
+    return ui::ToHwnd(Model(w));
 }
 } // namespace
 
@@ -292,8 +320,12 @@ BOOL CWnd::IsWindow() const {
     return w && !w->destroyed ? TRUE : FALSE;
 }
 
+HWND CWnd::GetSafeHwnd() const {
+    return HandleOf(this);
+}
+
 void CWnd::SetWindowText(const wchar_t* text) {
-    const HWND hwnd = m_hWnd;
+    const HWND hwnd = HandleOf(this);
     std::wstring value = text ? text : L"";
     ui::Invoke([hwnd, value] { ui::SetText(ui::FromHwnd(hwnd), value); });
 }
@@ -305,7 +337,7 @@ std::wstring CWnd::GetWindowText() const {
 }
 
 BOOL CWnd::ShowWindow(int cmd) {
-    const HWND hwnd = m_hWnd;
+    const HWND hwnd = HandleOf(this);
     BOOL was = FALSE;
     ui::Invoke([hwnd, cmd, &was] { was = ui::Show(ui::FromHwnd(hwnd), cmd); });
     return was;
@@ -318,7 +350,7 @@ BOOL CWnd::IsWindowVisible() const {
 }
 
 BOOL CWnd::EnableWindow(BOOL enable) {
-    const HWND hwnd = m_hWnd;
+    const HWND hwnd = HandleOf(this);
     BOOL wasDisabled = FALSE;
     ui::Invoke([hwnd, enable, &wasDisabled] {
         Window* w = ui::FromHwnd(hwnd);
@@ -374,15 +406,15 @@ CMenu* CWnd::GetSystemMenu(BOOL) const {
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    return SendMessageW(m_hWnd, message, wParam, lParam);
+    return SendMessageW(HandleOf(this), message, wParam, lParam);
 }
 
 int CWnd::MessageBox(const wchar_t* text, const wchar_t* caption, UINT type) {
-    return MessageBoxW(m_hWnd, text, caption, type);
+    return MessageBoxW(HandleOf(this), text, caption, type);
 }
 
 BOOL CWnd::DestroyWindow() {
-    const HWND hwnd = m_hWnd;
+    const HWND hwnd = HandleOf(this);
     BOOL done = FALSE;
     ui::Invoke([hwnd, &done] {
         Window* w = ui::FromHwnd(hwnd);

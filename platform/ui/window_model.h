@@ -77,8 +77,11 @@ Window* CreateWindowModel(Window* parent, int id, const std::wstring& className,
 // stays addressable (calls on it do nothing) until the object attached to it is gone, so a
 // worker that still holds one of its controls touches no freed memory.
 void DestroyWindowModel(Window* window);
-// Frees a top-level window's tree (its object is being destroyed).
+// Frees a top-level window's tree (its object is being destroyed); while a worker runs, once
+// none does.
 void ReleaseWindowModel(Window* window);
+// Frees the released trees once no worker runs (called whenever a worker ends).
+void FreeRetiredWindowModels();
 // The top-level window of a window.
 Window* TopLevel(Window* window);
 
@@ -100,6 +103,9 @@ struct Box {
     int serial = 0;
     std::wstring text;
     std::wstring caption;
+    // No caption was given: Windows titles the box itself, in the user's language; elsewhere
+    // `caption` holds the default title.
+    bool platformCaption = false;
     UINT style = 0;
     Window* owner = nullptr;
     rt::AbandonToken caller; // the worker that asked; empty for the user-interface thread

@@ -1,6 +1,7 @@
 #include "updater_fixture.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -97,11 +98,60 @@ TEST_F(Closing, DuringTheUpdateAnsweredOkEndsAtOnceAndTheCameraHearsNoMore) {
     });
 
     Run();
+    rt::JoinAllThreads();
 
     EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{kQuit});
     EXPECT_EQ(camera->RequestCount(), requestsAtClose);
     EXPECT_EQ(Control(IDC_STATUS).text, L"Applying update...");
-    EXPECT_EQ(rt::RunningThreadCount(), 0) << "the worker is done when the program ends";
+    EXPECT_FALSE(ui.backend.Stalled());
+}
+
+// A camera request that does not come back (a stuck device: the driver gives up only after its
+// timeout) holds up neither the close nor the program's end; the worker is left behind, and
+// once the request returns it sends nothing more.
+TEST_F(Closing, DuringARequestThatHangsAnsweredOkEndsTheProgramWithoutTheWorker) {
+    PlugCamera();
+    PutImage("camera.src", ImageBytes());
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool hanging = false;
+    bool released = false;
+    bool gaveUp = false;
+    int writes = 0;
+    int hangingRequest = -1;
+    camera->SetRequestHook([&](int index, const sim::Request& r) {
+        if (!OnWorker() || !IsFlashWrite(r) || ++writes != 100) return;
+        std::unique_lock lock(mutex);
+        hanging = true;
+        hangingRequest = index;
+        ui.backend.Wake();
+        // Bounded only so that a program that waits for the worker fails instead of hanging.
+        gaveUp = !changed.wait_for(lock, std::chrono::minutes(2), [&] { return released; });
+    });
+    ui.backend.Then(
+        [&] {
+            std::lock_guard lock(mutex);
+            return hanging;
+        },
+        Close);
+    // The worker is not waiting for the user-interface thread, so the question is answered here.
+    ui.backend.Then([] { return !ui::OpenBoxes().empty(); },
+                    [] { ui::EndBox(*ui::OpenBoxes().back(), IDOK); });
+
+    Run();
+    bool hungAtTheEnd = false;
+    {
+        std::lock_guard lock(mutex);
+        hungAtTheEnd = hanging && !gaveUp;
+        released = true;
+    }
+    changed.notify_all();
+    rt::JoinAllThreads();
+
+    EXPECT_TRUE(hungAtTheEnd) << "the program waited for the request in flight";
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{kQuit});
+    EXPECT_EQ(camera->RequestCount(), hangingRequest + 1);
+    EXPECT_EQ(Control(IDC_STATUS).text, L"Applying update...");
     EXPECT_FALSE(ui.backend.Stalled());
 }
 

@@ -1,6 +1,7 @@
 #include "app/updater_dlg.h"
 #include "platform/rt/file_faults.h"
 #include "platform/ui/gdi.h"
+#include "platform/utf8.h"
 #include "updater_fixture.h"
 
 namespace {
@@ -214,6 +215,45 @@ TEST_F(StartupPasses, TheVersionTextEndsAtItsFirstZero) {
     EXPECT_TRUE(ui.backend.Boxes().empty());
     EXPECT_EQ(statusAtStart, L"Applying update...");
 }
+
+#ifndef _WIN32
+// A Linux current directory has no length limit: one far longer than 260 characters is read
+// whole, and the image in it found.
+TEST_F(StartupPasses, ImageInADeepCurrentDirectoryIsFound) {
+    PlugCamera();
+    std::filesystem::path deep = std::filesystem::current_path();
+    for (char level : {'a', 'b', 'c', 'd', 'e'}) deep /= std::string(100, level);
+    std::filesystem::create_directories(deep);
+    std::filesystem::current_path(deep);
+    const std::vector<uint8_t> image = ImageBytes();
+    std::ofstream(deep / "camera.src", std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
+    RunToStart();
+
+    EXPECT_TRUE(ui.backend.Boxes().empty());
+    EXPECT_EQ(statusAtStart, L"Applying update...");
+}
+
+// A current directory that cannot be read (removed while the program is in it) is searched
+// nowhere. The listing names an image by its path from the root, so a search that fell back to
+// the root would find it.
+TEST_F(UpdaterRun, UnreadableCurrentDirectoryFindsNoImage) {
+    PlugCamera();
+    PutImage("camera.src", ImageBytes());
+    const std::filesystem::path image = std::filesystem::current_path() / "camera.src";
+    std::filesystem::create_directory("gone");
+    std::filesystem::current_path("gone");
+    std::filesystem::remove(std::filesystem::current_path());
+    rt::ListEntriesForTests({{0, kImageSize, text::FromUtf8(image.relative_path().string())}});
+
+    EXPECT_EQ(Run(), 0);
+    rt::ListEntriesForTests({});
+
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"No firmware found"});
+    EXPECT_FALSE(MainDialog().everVisible);
+}
+#endif
 
 TEST(VersionGate, PassesOnlyTheExactVersion) {
     EXPECT_TRUE(PassesVersionGate(L"20200907"));

@@ -11,6 +11,7 @@
 #include "platform/ui/headless/headless.h"
 #include "res/resources.h"
 #include "sim/factory_camera.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -42,13 +43,9 @@ protected:
         ui::ResetStartupRecord();
         ui::SetResourceModule(&res::Module());
         ui::SetUiLanguage(ui::LANG_ENGLISH_NEUTRAL);
+        ASSERT_FALSE(m_directory.Native().empty());
         m_oldDirectory = std::filesystem::current_path();
-        m_directory = std::filesystem::temp_directory_path() /
-                      ("updater-run-" + std::to_string(::getpid()) + "-" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_directory);
-        std::filesystem::create_directories(m_directory);
-        std::filesystem::current_path(m_directory);
+        std::filesystem::current_path(m_directory.Native());
         m_uiThread = std::this_thread::get_id();
     }
 
@@ -59,8 +56,8 @@ protected:
         rt::JoinAllThreads();
         ResetXuDeviceForTests();
         notify::ResetForTests();
-        std::filesystem::current_path(m_oldDirectory);
-        std::filesystem::remove_all(m_directory);
+        // The directory itself goes with the fixture, also when the test failed.
+        if (!m_oldDirectory.empty()) std::filesystem::current_path(m_oldDirectory);
     }
 
     void PlugCamera(const sim::FactoryOptions& options = {}) {
@@ -69,7 +66,7 @@ protected:
     }
 
     void PutImage(const std::string& name, const std::vector<uint8_t>& bytes) {
-        std::ofstream out(m_directory / name, std::ios::binary);
+        std::ofstream out(m_directory.Native() / name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
     }
@@ -108,6 +105,6 @@ protected:
 
 private:
     std::filesystem::path m_oldDirectory;
-    std::filesystem::path m_directory;
+    TempDir m_directory{"updater-run-"};
     std::thread::id m_uiThread;
 };

@@ -35,7 +35,9 @@ inline std::wstring WidePath(const std::filesystem::path& path) {
 
 class TempDir {
 public:
-    TempDir() : m_path(MakeTempDirectory("cu-test-")) { EXPECT_FALSE(m_path.empty()); }
+    explicit TempDir(const std::string& prefix = "cu-test-") : m_path(MakeTempDirectory(prefix)) {
+        EXPECT_FALSE(m_path.empty());
+    }
     ~TempDir() {
         std::error_code ignored;
         if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
@@ -43,6 +45,7 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
+    const std::filesystem::path& Native() const { return m_path; }
     std::wstring Path() const { return WidePath(m_path); }
     // The directory, the platform's separator and the name.
     std::wstring PathOf(const std::wstring& name) const {

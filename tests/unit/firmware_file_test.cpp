@@ -1,6 +1,7 @@
 #include "link/xu_device.h"
 #include "platform/rt/file_faults.h"
 #include "platform/ui/headless/headless.h"
+#include "support/platform_listing.h"
 #include "support/temp_dir.h"
 #include "update/firmware_file.h"
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -30,7 +32,7 @@ struct SearchCase {
 
 class FirmwareSearchTable : public ::testing::TestWithParam<SearchCase> {};
 
-TEST_P(FirmwareSearchTable, FindsTheFirstImageInNameOrder) {
+TEST_P(FirmwareSearchTable, FindsTheImage) {
     const SearchCase& c = GetParam();
     TempDir dir;
     for (const auto& [name, bytes] : c.files) dir.Write(name, bytes);
@@ -65,9 +67,27 @@ INSTANTIATE_TEST_SUITE_P(
                    {{L"a.src", "QX7D702"}, {L"b.SRC", Valid(8)}},
                    {},
                    L"b.SRC"},
-        SearchCase{"FirstOfTwoByName", {{L"z.src", Valid()}, {L"m.src", Valid()}}, {}, L"m.src"},
         SearchCase{"TextModeChangesNothing", {{L"x.src", "QX7D7021\r\n\x1A"}}, {}, L"x.src"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Of several images the first in the listing is found: on Linux the first by name, on Windows
+// the first in the platform's own order (on NTFS by name without regard to case: "a.src" before
+// "B.src").
+TEST(FirmwareSearch, FirstImageInTheListingOrder) {
+    TempDir dir;
+    for (const wchar_t* name : {L"z.src", L"B.src", L"m.src", L"a.src", L"C.SRC", L"y.src"})
+        dir.Write(name, Valid());
+#ifdef _WIN32
+    std::wstring first;
+    for (const std::wstring& name : PlatformListing(dir.PathOf(L"*")))
+        if (first.empty() && name != L"." && name != L"..") first = name;
+#else
+    const std::wstring first = L"B.src";
+#endif
+    std::wstring path;
+    EXPECT_EQ(FindFirmwareFile(&path, dir.Path()), 1);
+    EXPECT_EQ(path, dir.PathOf(first));
+}
 
 TEST(FirmwareSearch, UnopenableCandidateIsPassedOver) {
 #ifdef _WIN32
@@ -105,6 +125,39 @@ TEST(FirmwareSearch, SpecialFilesArePassedOverWithoutWaiting) {
     EXPECT_EQ(FindFirmwareFile(&path, dir.Path()), 1);
     EXPECT_EQ(path, dir.Path() + L"/c.src");
     close(held);
+}
+
+// Closes a descriptor at the end of a test.
+struct Descriptor {
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor() {
+        if (fd >= 0) close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    const int fd;
+};
+
+// A candidate that links to a device is passed over, by the search and by the load, without
+// the device ever being opened: opening some devices acts on them. The watch sees an open of
+// the device's node through any name. (/dev/full: a device that hardly anything else opens.)
+TEST(FirmwareSearch, DeviceBehindAnImageNameIsNeverOpened) {
+    TempDir dir;
+    const Descriptor watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    ASSERT_GE(watch.fd, 0);
+    if (inotify_add_watch(watch.fd, "/dev/full", IN_OPEN) < 0) GTEST_SKIP() << "no /dev/full";
+    const std::string link = text::ToUtf8(dir.PathOf(L"a.src"));
+    ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+    dir.Write(L"b.src", Valid());
+
+    std::wstring path;
+    EXPECT_EQ(FindFirmwareFile(&path, dir.Path()), 1);
+    EXPECT_EQ(path, dir.PathOf(L"b.src"));
+    CFile file;
+    EXPECT_FALSE(file.Open(dir.PathOf(L"a.src").c_str(), CFile::modeRead));
+
+    char events[4096];
+    EXPECT_LT(read(watch.fd, events, sizeof events), 0) << "the device was opened";
 }
 
 // A Linux name is bytes: one that is no UTF-8 is found and opens again by the path found.
@@ -158,6 +211,39 @@ INSTANTIATE_TEST_SUITE_P(
                       ListingCase{"ImageLast", {{0, 12, L"plain.src"}, kDot, kImage}, L"fw.src"},
                       ListingCase{"ImageListedAsDirectory", {{rt::A_SUBDIR, 16, L"fw.src"}}, L""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Goes into a directory and back out at the end of a test.
+class ScopedCurrentDirectory {
+public:
+    explicit ScopedCurrentDirectory(const std::filesystem::path& to)
+        : m_old(std::filesystem::current_path()) {
+        std::filesystem::current_path(to);
+    }
+    ~ScopedCurrentDirectory() {
+        std::error_code ignored;
+        std::filesystem::current_path(m_old, ignored);
+    }
+    ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+    ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
+
+private:
+    std::filesystem::path m_old;
+};
+
+// No directory (one that could not be read) is searched nowhere, not in the root: there a
+// listed name that leads from the root to an image would be found.
+TEST(FirmwareSearch, EmptyDirectoryIsNotTheRoot) {
+    TempDir dir;
+    dir.Write(L"fw.src", Valid());
+    // On Windows a root without a drive is the current drive's.
+    const ScopedCurrentDirectory inDir(TempDir::NativeOf(dir.Path()));
+    const std::filesystem::path fromRoot = TempDir::NativeOf(dir.PathOf(L"fw.src")).relative_path();
+    rt::ListEntriesForTests({{0, 16, WidePath(fromRoot)}});
+    std::wstring path = L"untouched";
+    EXPECT_EQ(FindFirmwareFile(&path, L""), 0);
+    rt::ListEntriesForTests({});
+    EXPECT_EQ(path, L"untouched");
+}
 
 TEST(FirmwareSearch, PathIsDirectorySeparatorAndName) {
     TempDir dir;

@@ -84,16 +84,23 @@ INSTANTIATE_TEST_SUITE_P(
                       PauseCase{"HeldAndAbandonedAtItsStart", true, Abandon::AtThePause, 1, 0, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The real clock waits on the abandon: a worker abandoned in a minute's pause ends at once (this
-// test would wait the minute out otherwise).
+// The real clock waits on the abandon: a worker abandoned in a minute's pause ends it there, and
+// the pause says it was cut short.
 TEST(RealPause, AnAbandonEndsAMinutesPause) {
     struct Minute {
         Pauser pauser;
+        bool ranItsLength = true;
+        uint64_t sleptMs = 0;
         static void Body(void* self) {
             auto* m = static_cast<Minute*>(self);
+            rt::Clock& clock = rt::CurrentClock();
+            const uint64_t start = clock.NowMs();
             m->pauser.Began();
-            rt::CurrentClock().SleepMs(60000);
+            const bool ranItsLength = clock.SleepMs(60000);
+            const uint64_t slept = clock.NowMs() - start;
             std::lock_guard lock(m->pauser.mutex);
+            m->ranItsLength = ranItsLength;
+            m->sleptMs = slept;
             m->pauser.done = true;
         }
     } minute;
@@ -102,6 +109,8 @@ TEST(RealPause, AnAbandonEndsAMinutesPause) {
     rt::AbandonThread(worker);
     rt::JoinThread(worker);
     EXPECT_TRUE(minute.pauser.done);
+    EXPECT_FALSE(minute.ranItsLength) << "the pause ended on its own, not on the abandon";
+    EXPECT_LT(minute.sleptMs, 60000u);
 }
 
 } // namespace

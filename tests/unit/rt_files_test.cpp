@@ -1,5 +1,6 @@
 #include "platform/rt/file_faults.h"
 #include "platform/rt/files.h"
+#include "support/platform_listing.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,8 @@ std::vector<std::wstring> Search(const std::wstring& pattern, std::vector<unsign
     return names;
 }
 
-TEST(RtFiles, SearchListsDotEntriesFirstThenNamesInOrder) {
+// Linux lists "." and ".." first, then names in character order; Windows keeps its own order.
+TEST(RtFiles, SearchListsEntriesInTheDocumentedOrder) {
     TempDir dir;
     dir.Write(L"b.src", "x");
     dir.Write(L"A.SRC", "x");
@@ -37,11 +39,22 @@ TEST(RtFiles, SearchListsDotEntriesFirstThenNamesInOrder) {
 #endif
     dir.MakeDir(lower);
     std::vector<unsigned> attribs;
+#ifdef _WIN32
+    // The platform's order stays (on NTFS by name without regard to case).
+    const std::vector<std::wstring> names = Search(dir.PathOf(L"*"), &attribs);
+    EXPECT_EQ(names, PlatformListing(dir.PathOf(L"*")));
+    ASSERT_EQ(names.size(), 7u);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const bool isDir = names[i] == L"." || names[i] == L".." || names[i] == lower;
+        EXPECT_EQ(attribs[i], isDir ? rt::A_SUBDIR : 0u) << names[i];
+    }
+#else
     EXPECT_EQ(Search(dir.PathOf(L"*"), &attribs),
               (std::vector<std::wstring>{L".", L"..", L".hidden", L"A.SRC", lower, L"b.src",
                                          L"\u00e9t\u00e9.src"}));
     EXPECT_EQ(attribs,
               (std::vector<unsigned>{rt::A_SUBDIR, rt::A_SUBDIR, 0, 0, rt::A_SUBDIR, 0, 0}));
+#endif
 }
 
 TEST(RtFiles, SearchOfMissingDirectoryDoesNotStart) {

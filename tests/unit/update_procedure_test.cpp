@@ -483,7 +483,9 @@ TEST(Warning, TaskModalWarningOwnedByTheGivenWindow) {
     EXPECT_EQ(boxes[0].text, L"3 blocks at 0x400");
     EXPECT_EQ(boxes[0].style, MB_TASKMODAL | MB_ICONWARNING | MB_OK);
     EXPECT_EQ(boxes[0].ownerId, IDC_PROGRESS);
-    EXPECT_EQ(boxes[0].caption, L"Error"); // no caption of its own
+    // No caption of its own: Windows words its default title, the other back ends show this.
+    EXPECT_TRUE(boxes[0].platformCaption);
+    EXPECT_EQ(boxes[0].caption, L"Error");
     EXPECT_EQ(boxes[1].text, L"Erase flash fail");
     EXPECT_EQ(boxes[1].ownerId, -1);
 }

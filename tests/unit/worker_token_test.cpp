@@ -46,3 +46,15 @@ TEST(WorkerToken, BindingAndUnbindingOnAThread) {
 }
 
 } // namespace
+
+// What a worker reaches only through UnlessAbandoned is out of its reach once it was abandoned.
+TEST(WorkerToken, AnAbandonedThreadUsesNothingMore) {
+    rt::AbandonToken token = rt::NewAbandonToken();
+    rt::BindAbandonToken(token);
+    int uses = 0;
+    EXPECT_TRUE(rt::UnlessAbandoned([&] { ++uses; }));
+    rt::Abandon(token);
+    EXPECT_FALSE(rt::UnlessAbandoned([&] { ++uses; }));
+    rt::BindAbandonToken(nullptr);
+    EXPECT_EQ(uses, 1);
+}

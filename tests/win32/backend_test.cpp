@@ -1,7 +1,7 @@
 // The Win32 back end on the platform's real windows: dialogs made from the template data, the
 // framework's changes reaching them, the status-line colours and their one brush, input from
-// the platform, and message boxes: workers' calls carried out while one is up, and a box taken
-// down when its worker is abandoned.
+// the platform, and message boxes: their captions, workers' calls carried out while one is up,
+// and a box taken down when its worker is abandoned.
 #include "platform/rt/thread.h"
 #include "platform/ui/app.h"
 #include "platform/ui/dialog.h"
@@ -258,6 +258,26 @@ TEST_F(Win32BackendTest, WorkerCallsAreCarriedOutWhileABoxIsUp) {
     EXPECT_EQ(answer, IDOK);
     EXPECT_EQ(textBehindTheBox, L"behind the box");
     EXPECT_FALSE(probe::Alive(shared.box));
+}
+
+// A box without a caption (the update's warnings) reaches the platform without one, so that
+// Windows titles it in the user's language; a box with a caption keeps it.
+TEST_F(Win32BackendTest, BoxWithoutCaptionIsTitledByThePlatform) {
+    const probe::BoxCaptionRecorder recorder;
+    std::vector<std::wstring> titles;
+    for (const wchar_t* caption : {static_cast<const wchar_t*>(nullptr), L"ERROR"}) {
+        probe::WhenBoxOpens([&](probe::Handle box) {
+            titles.push_back(probe::Text(box));
+            probe::PressBoxButton(box, IDOK);
+        });
+        EXPECT_EQ(MessageBoxW(nullptr, L"Erase flash fail", caption,
+                              MB_TASKMODAL | MB_ICONWARNING | MB_OK),
+                  IDOK);
+    }
+    EXPECT_EQ(recorder.Captions(),
+              (std::vector<std::optional<std::wstring>>{std::nullopt, L"ERROR"}));
+    // Wine's default title, as Windows' in English.
+    EXPECT_EQ(titles, (std::vector<std::wstring>{L"Error", L"ERROR"}));
 }
 
 TEST_F(Win32BackendTest, BoxOfAnAbandonedWorkerIsTakenDown) {

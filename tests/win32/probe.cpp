@@ -44,6 +44,45 @@ LRESULT CALLBACK WatchBoxes(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+using MessageBoxFunction = int(WINAPI*)(HWND, LPCWSTR, LPCWSTR, UINT);
+MessageBoxFunction g_messageBox = nullptr;
+std::vector<std::optional<std::wstring>> g_captions;
+
+int WINAPI RecordingMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    g_captions.push_back(caption ? std::optional<std::wstring>(caption) : std::nullopt);
+    return g_messageBox(owner, text, caption, type);
+}
+
+// The program's import slot of user32's MessageBoxW; null when it has none.
+void** MessageBoxImport() {
+    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
+    const auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* library = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         library->Name; ++library) {
+        if (lstrcmpiA(reinterpret_cast<char*>(base + library->Name), "user32.dll") != 0) continue;
+        auto* name = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->OriginalFirstThunk);
+        auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk);
+        for (; name->u1.AddressOfData; ++name, ++slot) {
+            if (IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal)) continue;
+            const auto* byName =
+                reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + name->u1.AddressOfData);
+            if (lstrcmpA(reinterpret_cast<const char*>(byName->Name), "MessageBoxW") == 0)
+                return reinterpret_cast<void**>(&slot->u1.Function);
+        }
+    }
+    return nullptr;
+}
+
+void SetImport(void** slot, void* function) {
+    DWORD protection = 0;
+    VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
+    *slot = function;
+    VirtualProtect(slot, sizeof *slot, protection, &protection);
+}
+
 } // namespace
 
 std::wstring ClassName(Handle window) {
@@ -170,6 +209,23 @@ std::wstring BoxText(Handle box) {
 void PressBoxButton(Handle box, int id) {
     PostMessageW(H(box), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(H(box), id)));
+}
+
+BoxCaptionRecorder::BoxCaptionRecorder() {
+    g_captions.clear();
+    if (void** slot = MessageBoxImport()) {
+        g_messageBox = reinterpret_cast<MessageBoxFunction>(*slot);
+        SetImport(slot, reinterpret_cast<void*>(&RecordingMessageBox));
+    }
+}
+
+BoxCaptionRecorder::~BoxCaptionRecorder() {
+    if (void** slot = MessageBoxImport(); slot && g_messageBox)
+        SetImport(slot, reinterpret_cast<void*>(g_messageBox));
+}
+
+std::vector<std::optional<std::wstring>> BoxCaptionRecorder::Captions() const {
+    return g_captions;
 }
 
 } // namespace probe

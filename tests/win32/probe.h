@@ -3,8 +3,10 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace probe {
 
@@ -46,5 +48,16 @@ void PostKey(Handle window, unsigned virtualKey);
 void WhenBoxOpens(std::function<void(Handle box)> call);
 std::wstring BoxText(Handle box);
 void PressBoxButton(Handle box, int id);
+
+// While it lives, records the caption that each of the program's calls of the platform's
+// MessageBoxW passes (none for a null caption), by standing in for the program's import of it.
+class BoxCaptionRecorder {
+public:
+    BoxCaptionRecorder();
+    ~BoxCaptionRecorder();
+    BoxCaptionRecorder(const BoxCaptionRecorder&) = delete;
+    BoxCaptionRecorder& operator=(const BoxCaptionRecorder&) = delete;
+    std::vector<std::optional<std::wstring>> Captions() const;
+};
 
 } // namespace probe

@@ -2,14 +2,16 @@
 
 #include "platform/utf8.h"
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 DWORD GetCurrentDirectoryW(DWORD length, wchar_t* buffer) {
-    std::vector<char> path(4096);
-    if (!getcwd(path.data(), path.size())) return 0;
-    const std::wstring wide = text::FromNativeName(path.data());
+    // Allocated to fit: a Linux path may be longer than any buffer fixed in advance.
+    std::unique_ptr<char, decltype(&std::free)> path(getcwd(nullptr, 0), &std::free);
+    if (!path) return 0;
+    const std::wstring wide = text::FromNativeName(path.get());
     if (!buffer || wide.size() + 1 > length) return static_cast<DWORD>(wide.size() + 1);
     wide.copy(buffer, wide.size());
     buffer[wide.size()] = L'\0';

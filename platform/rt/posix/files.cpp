@@ -59,14 +59,20 @@ FindHandle FindFirst(const std::wstring& pattern, FindData* data) {
 int OpenFile(FilePtr* file, const std::wstring& path, const wchar_t* mode) {
     if (!file || !mode) return EINVAL;
     file->reset();
-    // Only reading is used. A FIFO or a device would block the open or the read: anything but
-    // a regular file (after symlinks) cannot be opened, and the open never waits.
+    // Only reading is used. Anything but a regular file (after symlinks) is refused before it
+    // is opened: opening a device can act on it (arm a watchdog, take a terminal), and a FIFO
+    // would block. The open never waits or takes a terminal, and the descriptor is checked to
+    // be the same regular file, in case the name was swapped in between.
     if (mode[0] != L'r' || std::wcschr(mode, L'+')) return EINVAL;
-    const int fd = open(text::ToNativeName(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const std::string native = text::ToNativeName(path);
+    struct stat named {};
+    if (stat(native.c_str(), &named) != 0) return errno ? errno : ENOENT;
+    if (!S_ISREG(named.st_mode)) return EACCES;
+    const int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno ? errno : ENOENT;
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != named.st_dev ||
+        info.st_ino != named.st_ino || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         close(fd);
         return EACCES;
     }

@@ -3,7 +3,6 @@
 #include "platform/rt/files.h"
 #include "platform/rt/files_shared.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cwchar>
 #include <io.h>
@@ -27,7 +26,7 @@ std::vector<FindData> ListDirectory(const std::wstring& pattern) {
         entries.push_back(std::move(entry));
     } while (_wfindnext64(search, &found) == 0);
     _findclose(search);
-    std::sort(entries.begin(), entries.end(), ListedBefore);
+    // Kept in the platform's order: the first image there is the one a user sees first.
     return entries;
 }
 

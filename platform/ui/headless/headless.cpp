@@ -70,7 +70,7 @@ void HeadlessBackend::WindowChanged(Window& window, Change what) {
 }
 
 void HeadlessBackend::BoxOpened(Box& box) {
-    BoxRecord record{box.text, box.caption, box.style, -1, 0, 0, true};
+    BoxRecord record{box.text, box.caption, box.style, -1, 0, 0, true, box.platformCaption};
     if (box.owner) {
         record.ownerId = IdOf(*box.owner);
         record.ownerDialog = DialogOf(*box.owner);

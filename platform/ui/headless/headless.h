@@ -33,6 +33,7 @@ struct BoxRecord {
     UINT ownerDialog = 0; // the template of the owner's dialog; 0 for none
     int answer = IDOK;
     bool open = true;
+    bool platformCaption = false; // none was given: `caption` is the default title
 };
 
 struct Event {

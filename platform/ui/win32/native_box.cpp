@@ -27,12 +27,12 @@ LRESULT CALLBACK WatchCreation(int code, WPARAM wParam, LPARAM lParam) {
 
 } // namespace
 
-int ShowMessageBox(int serial, Handle owner, const std::wstring& text, const std::wstring& caption,
+int ShowMessageBox(int serial, Handle owner, const std::wstring& text, const wchar_t* caption,
                    uint32_t style) {
     g_boxes[serial] = {};
     g_opening = serial;
     HHOOK hook = SetWindowsHookExW(WH_CBT, WatchCreation, nullptr, GetCurrentThreadId());
-    const int answer = MessageBoxW(static_cast<HWND>(owner), text.c_str(), caption.c_str(), style);
+    const int answer = MessageBoxW(static_cast<HWND>(owner), text.c_str(), caption, style);
     if (hook) UnhookWindowsHookEx(hook);
     if (g_opening == serial) g_opening = 0;
     const bool takenDown = g_boxes[serial].takenDown;

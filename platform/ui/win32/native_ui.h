@@ -124,8 +124,9 @@ void SetPicture(Handle iconControl, const Icon& icon);
 // The system menu with the program's entries after the system's own.
 void SetSystemMenu(Handle dialog, const std::vector<MenuItem>& appended);
 
-// A modal message box; returns the button pressed, or 0 when EndMessageBox took it down.
-int ShowMessageBox(int serial, Handle owner, const std::wstring& text, const std::wstring& caption,
+// A modal message box; returns the button pressed, or 0 when EndMessageBox took it down. A null
+// caption leaves the title to the platform.
+int ShowMessageBox(int serial, Handle owner, const std::wstring& text, const wchar_t* caption,
                    uint32_t style);
 void EndMessageBox(int serial);
 

@@ -207,7 +207,8 @@ void Win32Backend::ApplyMenu(Window& dialog) {
 
 void Win32Backend::BoxOpened(Box& box) {
     native::Handle owner = NativeWindow(box.owner);
-    const int answer = native::ShowMessageBox(box.serial, owner, box.text, box.caption, box.style);
+    const wchar_t* caption = box.platformCaption ? nullptr : box.caption.c_str();
+    const int answer = native::ShowMessageBox(box.serial, owner, box.text, caption, box.style);
     if (!box.ended) EndBox(box, answer);
 }
 
