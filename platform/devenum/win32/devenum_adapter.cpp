@@ -4,23 +4,14 @@
 #include "platform/devenum/back_end_parts.h"
 #include "platform/devenum/devenum.h"
 #include "platform/devenum/win32/native_devenum.h"
+#include "platform/ks/win32/native_ks.h"
 #include "platform/ks/win32/ks_filter.h"
 
 #include <string>
 
 namespace {
 
-class Held {
-public:
-    explicit Held(win32native::Object object) : m_object(object) {}
-    ~Held() { win32native::Release(m_object); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    win32native::Object Get() const { return m_object; }
-
-private:
-    win32native::Object m_object;
-};
+using win32native::Held;
 
 class Moniker;
 

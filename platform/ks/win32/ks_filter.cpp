@@ -5,18 +5,7 @@
 namespace ks::win32 {
 namespace {
 
-// Owns one reference to a platform object.
-class Held {
-public:
-    explicit Held(win32native::Object object) : m_object(object) {}
-    ~Held() { win32native::Release(m_object); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    win32native::Object Get() const { return m_object; }
-
-private:
-    win32native::Object m_object;
-};
+using win32native::Held;
 
 class Control final : public ComObject<IKsControl> {
 public:

@@ -11,6 +11,19 @@ namespace win32native {
 using Object = void*;
 void Release(Object object);
 
+// Owns one reference to a platform object.
+class Held {
+public:
+    explicit Held(Object object) : m_object(object) {}
+    ~Held() { Release(m_object); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    Object Get() const { return m_object; }
+
+private:
+    Object m_object;
+};
+
 // The filter's IKsControl or IKsTopologyInfo; null with the failure.
 int32_t QueryKsControl(Object filter, Object* control);
 int32_t QueryTopology(Object filter, Object* topology);
