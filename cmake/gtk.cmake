@@ -5,7 +5,8 @@ if(PkgConfig_FOUND)
   pkg_check_modules(GTK3 QUIET IMPORTED_TARGET gtk+-3.0)
 endif()
 if(NOT GTK3_FOUND)
-  message(WARNING "GTK 3 not found: the window back end, the program and the GUI tests are skipped")
+  message(WARNING "GTK 3 not found (libgtk-3-dev): camera-updater, camera-updater-sim and the GUI "
+                  "tests are not built; the programs without a window are")
   return()
 endif()
 

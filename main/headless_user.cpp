@@ -2,6 +2,7 @@
 
 #include "platform/rt/thread.h"
 #include "platform/ui/window_model.h"
+#include "platform/utf8.h"
 #include "res/resource.h"
 
 #include <string>
@@ -9,18 +10,18 @@
 namespace program {
 namespace {
 
-// One line: line breaks and tabs written as \n and \t.
+// One line of UTF-8: line breaks and tabs written as \n and \t.
 std::string Narrow(const std::wstring& text) {
-    std::string out;
+    std::wstring line;
     for (wchar_t c : text) {
         if (c == L'\n')
-            out += "\\n";
+            line += L"\\n";
         else if (c == L'\t')
-            out += "\\t";
+            line += L"\\t";
         else
-            out += c < 0x80 ? static_cast<char>(c) : '?';
+            line += c;
     }
-    return out;
+    return text::ToUtf8(line);
 }
 
 bool UpdateEnded() {

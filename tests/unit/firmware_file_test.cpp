@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -158,6 +160,55 @@ TEST(FirmwareSearch, DeviceBehindAnImageNameIsNeverOpened) {
 
     char events[4096];
     EXPECT_LT(read(watch.fd, events, sizeof events), 0) << "the device was opened";
+}
+
+// The image's name swapped back and forth between the image and a link to the device while it
+// is opened over and over: whichever the open meets, the device itself is never opened.
+TEST(FirmwareSearch, DeviceSwappedInUnderTheNameIsNeverOpened) {
+    TempDir dir;
+    const Descriptor watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    ASSERT_GE(watch.fd, 0);
+    if (inotify_add_watch(watch.fd, "/dev/full", IN_OPEN) < 0) GTEST_SKIP() << "no /dev/full";
+    const std::string image = text::ToUtf8(dir.Write(L"image", Valid()));
+    const std::string name = text::ToUtf8(dir.PathOf(L"fw.src"));
+    const std::string fresh = text::ToUtf8(dir.PathOf(L"fresh"));
+    ASSERT_EQ(link(image.c_str(), name.c_str()), 0);
+
+    // The name is always there: a new entry is made aside and renamed over it, by turns a second
+    // name of the image (a regular file) and a link to the device.
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        for (bool device = true; !done; device = !device) {
+            const int made =
+                device ? symlink("/dev/full", fresh.c_str()) : link(image.c_str(), fresh.c_str());
+            if (made != 0 || rename(fresh.c_str(), name.c_str()) != 0) return;
+        }
+    });
+    // Read after each open: the queue merges an event into an unread one just like it.
+    const auto deviceOpened = [&] {
+        bool seen = false;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got; (got = read(watch.fd, events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                seen = seen || (event->mask & (IN_OPEN | IN_Q_OVERFLOW));
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return seen;
+    };
+    int opened = 0, refused = 0, deviceOpens = 0;
+    for (int i = 0; i < 20000; ++i) {
+        rt::FilePtr file;
+        ++(rt::OpenFile(&file, dir.PathOf(L"fw.src"), L"r") == 0 ? opened : refused);
+        deviceOpens += deviceOpened() ? 1 : 0;
+    }
+    done = true;
+    swapper.join();
+
+    EXPECT_EQ(deviceOpens, 0) << "the device was opened";
+    // The race ran: the open met the image as well as the link.
+    EXPECT_GT(opened, 0);
+    EXPECT_GT(refused, 0);
 }
 
 // A Linux name is bytes: one that is no UTF-8 is found and opens again by the path found.

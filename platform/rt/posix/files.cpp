@@ -9,12 +9,26 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace rt {
 namespace {
+
+// Closes a descriptor it holds.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor() {
+        if (fd >= 0) close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    void Release() { fd = -1; }
+    int fd;
+};
 
 // Empty when the directory cannot be read.
 std::vector<FindData> ListDirectory(const std::string& directory, const std::string& wildcard) {
@@ -59,28 +73,30 @@ FindHandle FindFirst(const std::wstring& pattern, FindData* data) {
 int OpenFile(FilePtr* file, const std::wstring& path, const wchar_t* mode) {
     if (!file || !mode) return EINVAL;
     file->reset();
-    // Only reading is used. Anything but a regular file (after symlinks) is refused before it
-    // is opened: opening a device can act on it (arm a watchdog, take a terminal), and a FIFO
-    // would block. The open never waits or takes a terminal, and the descriptor is checked to
-    // be the same regular file, in case the name was swapped in between.
+    // Only reading is used. The name is looked up once (symlinks followed) into an O_PATH
+    // descriptor, which opens nothing: no device's open runs (it could arm a watchdog or take a
+    // terminal) and a FIFO does not block. Only a regular file is then opened, through that
+    // descriptor and not by name, so the file read is the inode checked whatever the name has
+    // become. Without /proc/self/fd there is no such reopen, and the file is refused.
     if (mode[0] != L'r' || std::wcschr(mode, L'+')) return EINVAL;
     const std::string native = text::ToNativeName(path);
+    const Descriptor found(open(native.c_str(), O_PATH | O_CLOEXEC));
+    if (found.fd < 0) return errno ? errno : ENOENT;
     struct stat named {};
-    if (stat(native.c_str(), &named) != 0) return errno ? errno : ENOENT;
-    if (!S_ISREG(named.st_mode)) return EACCES;
-    const int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno ? errno : ENOENT;
+    if (fstat(found.fd, &named) != 0 || !S_ISREG(named.st_mode)) return EACCES;
+    // Non-blocking: a lease another process holds on the file would make the open wait.
+    const std::string reopen = "/proc/self/fd/" + std::to_string(found.fd);
+    Descriptor opened(open(reopen.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (opened.fd < 0) return errno ? errno : ENOENT;
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != named.st_dev ||
-        info.st_ino != named.st_ino || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        close(fd);
+    if (fstat(opened.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != named.st_dev ||
+        info.st_ino != named.st_ino ||
+        fcntl(opened.fd, F_SETFL, fcntl(opened.fd, F_GETFL) & ~O_NONBLOCK) != 0)
         return EACCES;
-    }
-    file->reset(fdopen(fd, "r"));
-    if (*file) return 0;
-    const int error = errno;
-    close(fd);
-    return error ? error : ENOMEM;
+    file->reset(fdopen(opened.fd, "r"));
+    if (!*file) return errno ? errno : ENOMEM;
+    opened.Release(); // the stream owns it now
+    return 0;
 }
 
 } // namespace rt
