@@ -91,6 +91,35 @@ TEST(FirmwareSearch, FirstImageInTheListingOrder) {
     EXPECT_EQ(path, dir.PathOf(first));
 }
 
+#ifdef _WIN32
+// Files that carry a device's name (made through "\\?\" paths, as only those can make them) are
+// passed over unopened: opened by that name they would be the device ("NUL.src" the null device,
+// "COM1.src" a serial port).
+TEST(FirmwareSearch, ImageWithADeviceNameIsNeverOpened) {
+    TempDir dir;
+    for (const wchar_t* name :
+         {L"NUL.src", L"con.src", L"Com1.src", L"aux .src", L"lpt\u00B9.src"}) {
+        SCOPED_TRACE(testing::Message() << "name " << text::ToUtf8(name));
+        const std::wstring path = dir.PathOf(name);
+        const std::string image = Valid();
+        std::ofstream(std::filesystem::path(L"\\\\?\\" + path), std::ios::binary)
+            .write(image.data(), static_cast<std::streamsize>(image.size()));
+        ASSERT_TRUE(std::filesystem::is_regular_file(L"\\\\?\\" + path));
+        rt::FilePtr file;
+        EXPECT_NE(rt::OpenFile(&file, path, L"r"), 0);
+        EXPECT_FALSE(file);
+        std::wstring found;
+        EXPECT_EQ(FindFirmwareFile(&found, dir.Path()), 0);
+        std::filesystem::remove(L"\\\\?\\" + path);
+    }
+    // A name that only starts like one is an ordinary file.
+    dir.Write(L"console.src", Valid());
+    std::wstring found;
+    EXPECT_EQ(FindFirmwareFile(&found, dir.Path()), 1);
+    EXPECT_EQ(found, dir.PathOf(L"console.src"));
+}
+#endif
+
 TEST(FirmwareSearch, UnopenableCandidateIsPassedOver) {
 #ifdef _WIN32
     GTEST_SKIP() << "a dangling link needs the right to make symbolic links on Windows";

@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <cwchar>
+#include <cwctype>
 #include <io.h>
 #include <stdio.h>
+#include <string>
 #include <sys/stat.h>
 #include <vector>
 
@@ -30,6 +32,22 @@ std::vector<FindData> ListDirectory(const std::wstring& pattern) {
     return entries;
 }
 
+// A last component that the system takes for a device in any folder ("NUL.src", "com1 .src"):
+// its part before the first dot or colon, trailing spaces dropped, is a DOS device's name.
+bool NamesADevice(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    std::wstring base = path.substr(slash == std::wstring::npos ? 0 : slash + 1);
+    base = base.substr(0, base.find_first_of(L".:"));
+    while (!base.empty() && base.back() == L' ') base.pop_back();
+    for (wchar_t& c : base) c = static_cast<wchar_t>(std::towupper(c));
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+        if (base == device) return true;
+    // COM0-9 and LPT0-9, with the superscript digits too.
+    return base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT")) &&
+           (std::iswdigit(base[3]) || base[3] == L'\u00B9' || base[3] == L'\u00B2' ||
+            base[3] == L'\u00B3');
+}
+
 } // namespace
 
 FindHandle FindFirst(const std::wstring& pattern, FindData* data) {
@@ -42,8 +60,10 @@ FindHandle FindFirst(const std::wstring& pattern, FindData* data) {
 int OpenFile(FilePtr* file, const std::wstring& path, const wchar_t* mode) {
     if (!file || !mode) return EINVAL;
     file->reset();
-    // Only reading is used.
+    // Only reading is used. A file that can only be made through a "\\?\" path may still carry
+    // a device's name, and opening it by that name would open the device.
     if (mode[0] != L'r' || std::wcschr(mode, L'+')) return EINVAL;
+    if (NamesADevice(path)) return EACCES;
     file->reset(_wfopen(path.c_str(), mode));
     return *file ? 0 : (errno ? errno : ENOENT);
 }
